@@ -1,0 +1,1 @@
+// Benchmarks of the finishing effects on a full-size still.

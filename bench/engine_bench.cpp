@@ -1,0 +1,1 @@
+// Benchmarks of the cluster engine: generation, rotation and drawing.

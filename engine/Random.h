@@ -1,0 +1,80 @@
+// The program's one random generator (xoshiro256++), shared by the engine and the window.
+#pragma once
+
+#include <cstdint>
+
+namespace rng {
+
+//! Generator state; use the free functions below rather than touching it.
+struct State
+{
+    std::uint64_t s[4];
+};
+extern State g_state;
+
+//! The next raw 64-bit output.
+[[nodiscard]] inline std::uint64_t next() noexcept
+{
+    std::uint64_t* s = g_state.s;
+    const std::uint64_t sum = s[0] + s[3];
+    const std::uint64_t result = ((sum << 23) | (sum >> 41)) + s[0];
+    const std::uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = (s[3] << 45) | (s[3] >> 19);
+    return result;
+}
+
+//! A uniform real in [0, 1), with 53 random bits.
+[[nodiscard]] inline double random() noexcept
+{
+    return static_cast<double>(next() >> 11) * 0x1.0p-53;
+}
+
+//! A uniform integer from 0 to n - 1, without bias; 0 when n is 0 or less.
+[[nodiscard]] inline std::int32_t randomInt(std::int32_t n) noexcept
+{
+    if (n <= 0)
+        return 0;
+    // Lemire's multiply-and-reject: the top half of a 32 x 32 product, redrawn in the rare biased zone.
+    const auto range = static_cast<std::uint32_t>(n);
+    std::uint64_t m = (next() >> 32) * range;
+    auto low = static_cast<std::uint32_t>(m);
+    if (low < range) {
+        const std::uint32_t threshold = (0u - range) % range;
+        while (low < threshold) {
+            m = (next() >> 32) * range;
+            low = static_cast<std::uint32_t>(m);
+        }
+    }
+    return static_cast<std::int32_t>(m >> 32);
+}
+
+//! A uniform integer from a to b - 1 (b left out), the platform's range function.
+//! With b < a the bounds swap roles; with a == b the result is a.
+[[nodiscard]] inline std::int32_t randomRange(std::int32_t a, std::int32_t b) noexcept
+{
+    if (a > b)
+        return static_cast<std::int32_t>(b + static_cast<std::int64_t>(randomInt(static_cast<std::int32_t>(
+                                                 static_cast<std::int64_t>(a) - b))));
+    return static_cast<std::int32_t>(a + static_cast<std::int64_t>(randomInt(static_cast<std::int32_t>(
+                                             static_cast<std::int64_t>(b) - a))));
+}
+
+//! Reseeds from the high-resolution clock (or, in tests, from the pinned seed sequence).
+void randomize() noexcept;
+
+//! Seeds the generator with a fixed value (tests).
+void seed(std::uint64_t value) noexcept;
+
+//! Makes every later randomize() seed from start, start + 1, start + 2, ... instead of the clock,
+//! so that tests of whole generations are repeatable while two generations still differ.
+void pinRandomizeForTests(std::uint64_t start) noexcept;
+
+//! Returns randomize() to the clock.
+void unpinRandomize() noexcept;
+
+} // namespace rng

@@ -1,0 +1,103 @@
+// The cluster engine: a cloud of up to 100000 stars, turned in steps of the sine/cosine tables and
+// drawn into a working raster as pixels or sprites, plus the finishing effects on a still.
+#pragma once
+
+#include "Bitmap32.h"
+#include "Color32.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+//! The radial law of a cluster. Left unscoped so that maPlummer reads as it is named.
+enum TmodelOvix : std::int32_t { maPlummer = 0, maGenerique = 1 };
+
+//! One star.
+struct TCartesien
+{
+    float x = 0.0f; //!< along the picture's horizontal axis, model units (before zoom)
+    float y = 0.0f; //!< along the picture's vertical axis (downwards), model units
+    float z = 0.0f; //!< depth; turned by the rotation, never used for drawing
+    TColor32 color = 0; //!< colour when drawn as a pixel; alpha is always 0
+    //! Sprite when drawn as a sprite; not owned. The engine keeps the sprite list the cluster was
+    //! generated with alive (TGlobularCluster3D::clusterSprites), so this stays valid after a reload.
+    //! Null only when the cluster was generated from an empty sprite set.
+    TBitmap32* star = nullptr;
+};
+
+//! A growable array of stars, indexed from 0.
+using Tpolygone = std::vector<TCartesien>;
+
+//! A sprite list: each sprite is shared by the list that loaded it and by the stars that use it.
+using TSpriteList = std::vector<std::shared_ptr<TBitmap32>>;
+
+class TGlobularCluster3D
+{
+public:
+    // Fields, in declaration order.
+    std::vector<float> cc; //!< cosine table: entry k is cos(k * resolution degrees)
+    std::vector<float> ss; //!< sine table, same indexing
+    Tpolygone TreeDimensionForm;        //!< the stars as generated, in model space
+    Tpolygone TreeDimensionFormRotated; //!< the same stars after the current rotation
+    TBitmap32 bmpWorking;               //!< the working raster, as large as the picture
+    std::string CurrentBmpOvixPath;     //!< folder of the current cluster sprite set
+    TSpriteList bmpstarsOvix;           //!< the cluster star sprites
+    TSpriteList bmpstarsAvantPlanType1; //!< the foreground star sprites
+    std::int32_t starsColorR = 0;       //!< channels of the last star colour drawn
+    std::int32_t starsColorG = 0;
+    std::int32_t starsColorB = 0;
+
+    //! create: sizes the working raster, stores the sprite folder and loads it (may throw).
+    TGlobularCluster3D(std::int32_t SourceDrawWidth, std::int32_t SourceDrawHeight,
+                       const std::string& bmpStarsOvixFullPath);
+    //! destroy: releases the raster, the star lists, the tables and the sprites nothing else holds.
+    ~TGlobularCluster3D();
+
+    TGlobularCluster3D(const TGlobularCluster3D&) = delete;
+    TGlobularCluster3D& operator=(const TGlobularCluster3D&) = delete;
+
+    void PrecalculeSinCos(double resolutionAngle);
+    void Rotate(std::int32_t angleX, std::int32_t angleY, std::int32_t angleZ);
+    void create3DGlobularClusterWithPlummerModel(std::int32_t colorMode, std::int32_t nbrEtoiles,
+                                                 std::int32_t diametre, double etalement, TmodelOvix model);
+    void DrawRotatedGlobularClusterWithStars(TBitmap32& bitmapDestination, std::int32_t ctX, std::int32_t ctY,
+                                             float zoom);
+    void DrawRotatedGlobularClusterWithPixels(TBitmap32& bitmapDestination, std::int32_t ctX, std::int32_t ctY,
+                                              float zoom);
+    void setCanvasDimension(std::int32_t w, std::int32_t h);
+    void setBmpOvixFullPath(const std::string& bmpOvixPath);
+    void setCanvasColor(TColor32 pen, TColor32 background);
+    void setStarsColorType(std::int32_t colorType);
+    void DrawAvantPlanStars(TBitmap32& bitmapDestination, std::int32_t nbrStars);
+    void DrawAvantPlanPixel(TBitmap32& bitmapDestination, std::int32_t nbrStars);
+    void ChangeOvixStarsIncreaseBrightness(std::int32_t Brightness);
+    void ChangeOvixStarsDecreaseBrightness(std::int32_t Brightness);
+    void ChangeStarsSaturation(const std::string& atype, float saturation);
+    void addNoise(TBitmap32& bitmapDestination);
+    void addGaussianNoise(TBitmap32& bitmapDestination, double mean, double stddev, bool colorNoise);
+    void loadStarsOvix(const std::string& path);
+    void loadStarsAvantPlanType1(const std::string& path);
+    void tintOvixFast(TBitmap32& bitmapDestination, TColor32 colorSelected, std::int32_t NoEffectRadius,
+                      std::int32_t PeakRadius, std::int32_t MaxDistanceRadius, double intensite);
+    void setImageToBmpWorking(const TBitmap32& img);
+
+private:
+    friend struct TGlobularCluster3DTestAccess; // tests reach the private steps through this
+
+    std::int32_t myRandomRange(std::int32_t nbrmin, std::int32_t nbrmax);
+    TColor32 createPixelsColorGlobularCluster(std::int32_t colorType);
+    [[nodiscard]] TCartesien RotateAroundX(const TCartesien& P, std::int32_t angle, std::int32_t crx,
+                                           std::int32_t cry, std::int32_t crz) const;
+    [[nodiscard]] TCartesien RotateAroundY(const TCartesien& P, std::int32_t angle, std::int32_t crx,
+                                           std::int32_t cry, std::int32_t crz) const;
+    [[nodiscard]] TCartesien RotateAroundZ(const TCartesien& P, std::int32_t angle, std::int32_t crx,
+                                           std::int32_t cry, std::int32_t crz) const;
+    void IncreaseBrightnessUsingBits(TBitmap32& Bitmap32, std::int32_t Brightness);
+    void DecreaseBrightnessUsingBits(TBitmap32& Bitmap32, std::int32_t Brightness);
+    void SaturateColors(TBitmap32& Bitmap, float SaturationFactor);
+
+    //! The sprite list the current cluster was generated with: keeps every TCartesien::star alive
+    //! until the next generation, whatever happens to bmpstarsOvix in between.
+    TSpriteList clusterSprites;
+};

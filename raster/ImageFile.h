@@ -1,0 +1,34 @@
+// Reading and writing image files into 32-bit rasters.
+#pragma once
+
+#include "Bitmap32.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace imagefile {
+
+//! The largest width or height accepted from an image file.
+inline constexpr int kMaxImageDimension = 16384;
+//! The largest pixel count accepted from an image file (64 Mpx, 256 MiB as 32-bit pixels).
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t(1) << 26;
+
+//! Decodes an image held in memory into dst. BMP goes through our own reader; PNG and the other
+//! formats Qt Gui reads go through QImageReader, with straight (not premultiplied) alpha.
+//! Throws std::runtime_error("Unknown image format") when no reader accepts the data, and a
+//! std::runtime_error with a clear message for truncated or inconsistent files. On failure dst is
+//! left unchanged.
+void decodeImage(std::span<const std::uint8_t> data, TBitmap32& dst);
+
+//! Reads a file and decodes it as above. An unreadable file throws with the system's reason.
+void loadImageFile(const std::string& fileName, TBitmap32& dst);
+
+//! Encodes src as a 32-bit BMP file with a version-4 information header.
+[[nodiscard]] std::string encodeBmp32(const TBitmap32& src);
+
+//! Writes src as a 32-bit BMP through a temporary file renamed over fileName when complete.
+void saveBmpFile(const std::string& fileName, const TBitmap32& src);
+
+} // namespace imagefile

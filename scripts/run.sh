@@ -1,0 +1,8 @@
+#!/bin/sh
+# Installs what is missing, builds the program (Release) and starts it.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target ovix
+exec ./build/release/app/ovix "$@"
