@@ -1,0 +1,1 @@
+#include "Image32.h"
