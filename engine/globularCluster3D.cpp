@@ -1,2 +1,501 @@
 // Creation, generation, rotation, drawing and sprite sets of the cluster engine.
 #include "globularCluster3D.h"
+
+#include "ClusterMath.h"
+#include "Random.h"
+#include "Rounding.h"
+#include "SpriteKernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Sprite sets
+// ---------------------------------------------------------------------------------------------
+
+//! Reads every file directly inside folder into a new list, sorted by file name (byte order) so
+//! that a set always loads in the same order. Sub-folders are neither listed nor entered; a
+//! symbolic link to a file counts as a file. Only regular files are read: a FIFO or a device in
+//! a set folder would block or never end.
+//! The list is built aside and handed back only when every file loaded, so the caller's list is
+//! either replaced whole or left exactly as it was.
+TSpriteList loadSpriteSet(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path folder(path);
+    if (path.empty() || !fs::is_directory(folder, ec))
+        throw std::runtime_error("The specified path was not found");
+
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+
+    TSpriteList list;
+    list.reserve(files.size());
+    for (const fs::path& file : files) {
+        auto sprite = std::make_shared<TBitmap32>();
+        sprite->LoadFromFile(file.string());
+        list.push_back(std::move(sprite));
+    }
+    return list;
+}
+
+//! Channel tables of the brightness passes: index c gives the new value of a channel c.
+using ChannelTable = std::array<std::uint8_t, 256>;
+
+//! Applies one channel table to red, green and blue of every pixel, keeping alpha.
+void applyChannelTable(TBitmap32& bitmap, const ChannelTable& table) noexcept
+{
+    TColor32* p = bitmap.Bits();
+    const std::size_t n = static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height());
+    for (std::size_t i = 0; i < n; ++i) {
+        const TColor32 c = p[i];
+        p[i] = (c & 0xFF000000u) | (TColor32(table[(c >> 16) & 0xFF]) << 16) | (TColor32(table[(c >> 8) & 0xFF]) << 8) |
+               TColor32(table[c & 0xFF]);
+    }
+}
+
+//! c + delta limited to 0..255, computed in 64 bits so that no amount can overflow.
+std::uint8_t clampChannel(int c, std::int64_t delta) noexcept
+{
+    const std::int64_t v = std::clamp<std::int64_t>(c + delta, 0, 255);
+    return static_cast<std::uint8_t>(v);
+}
+
+//! True when a star of this ball radius can never pass the placement test, whatever the draws:
+//! a radius that is not a number, or one so large that the positions overflow single precision.
+//! Such a star keeps its first attempt (not a number or infinite, so never drawn) instead of
+//! drawing forever.
+bool radiusCannotPlace(double radius) noexcept
+{
+    return std::isnan(radius) ||
+           (std::isfinite(radius) && std::abs(radius) > static_cast<double>(std::numeric_limits<float>::max()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation and the working raster
+// ---------------------------------------------------------------------------------------------
+
+TGlobularCluster3D::TGlobularCluster3D(std::int32_t SourceDrawWidth, std::int32_t SourceDrawHeight,
+                                       const std::string& bmpStarsOvixFullPath)
+{
+    bmpWorking.SetSize(SourceDrawWidth, SourceDrawHeight);
+    bmpWorking.CanvasBrushColor = clBlack32;
+    bmpWorking.PenColor = 0;
+    CurrentBmpOvixPath = bmpStarsOvixFullPath;
+    loadStarsOvix(CurrentBmpOvixPath);
+}
+
+TGlobularCluster3D::~TGlobularCluster3D() = default;
+
+void TGlobularCluster3D::setCanvasDimension(std::int32_t w, std::int32_t h)
+{
+    bmpWorking.SetWidth(w);
+    bmpWorking.SetHeight(h);
+    bmpWorking.CanvasBrushColor = clBlack32;
+}
+
+void TGlobularCluster3D::setImageToBmpWorking(const TBitmap32& img)
+{
+    bmpWorking.Assign(img);
+}
+
+void TGlobularCluster3D::setCanvasColor(TColor32 pen, TColor32 background)
+{
+    bmpWorking.CanvasPenColor = pen;
+    bmpWorking.CanvasBrushColor = background;
+}
+
+std::int32_t TGlobularCluster3D::myRandomRange(std::int32_t nbrmin, std::int32_t nbrmax)
+{
+    // Both ends included. The width is formed in 64 bits: 0 - INT32_MIN + 1 does not fit in 32.
+    const std::int64_t n = static_cast<std::int64_t>(nbrmax) - nbrmin + 1;
+    if (n <= 0)
+        return nbrmin;
+    std::int64_t offset;
+    if (n <= std::numeric_limits<std::int32_t>::max())
+        offset = rng::randomInt(static_cast<std::int32_t>(n));
+    else
+        offset = static_cast<std::int64_t>(rng::next() % static_cast<std::uint64_t>(n)); // wider than any caller asks
+    return static_cast<std::int32_t>(nbrmin + offset); // nbrmin + offset <= nbrmax
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generation
+// ---------------------------------------------------------------------------------------------
+
+TColor32 TGlobularCluster3D::createPixelsColorGlobularCluster(std::int32_t colorType)
+{
+    // Each scheme draws its channels in this order and leaves the fields it does not name alone.
+    switch (colorType) {
+    case 0: // "Teinte de gris"
+        starsColorR = myRandomRange(80, 255);
+        return Color32(starsColorR, starsColorR, starsColorR, 0);
+    case 1: // "Teine bleue"
+        starsColorR = myRandomRange(120, 255);
+        starsColorB = 200;
+        return Color32(starsColorR, starsColorR, 200, 0);
+    case 2: // "Teine rouge"
+        starsColorR = 200;
+        starsColorG = myRandomRange(120, 255);
+        return Color32(200, starsColorG, starsColorG, 0);
+    case 3: // "Bleu-gris"
+        starsColorR = myRandomRange(80, 200);
+        starsColorB = myRandomRange(120, 200);
+        return Color32(starsColorR, starsColorR, starsColorB, 0);
+    case 4: // "En couleur!"
+        starsColorR = myRandomRange(80, 255);
+        starsColorG = myRandomRange(80, 255);
+        starsColorB = myRandomRange(80, 255);
+        return Color32(starsColorR, starsColorG, starsColorB, 0);
+    case 5: // "Jaune-Orange"
+        starsColorR = myRandomRange(220, 255);
+        starsColorG = myRandomRange(100, 200);
+        starsColorB = myRandomRange(0, 80);
+        return Color32(starsColorR, starsColorG, starsColorB, 0);
+    default:
+        // No such scheme in the colour list: no draw, the last colour drawn again.
+        return Color32(starsColorR, starsColorG, starsColorB, 0);
+    }
+}
+
+void TGlobularCluster3D::create3DGlobularClusterWithPlummerModel(std::int32_t colorMode, std::int32_t nbrEtoiles,
+                                                                 std::int32_t diametre, double etalement,
+                                                                 TmodelOvix model)
+{
+    rng::randomize();
+
+    const std::size_t count = nbrEtoiles > 0 ? static_cast<std::size_t>(nbrEtoiles) : 0;
+    TreeDimensionForm.resize(count);
+
+    // The stars refer to the sprites of this list; holding it keeps them alive through reloads.
+    clusterSprites = bmpstarsOvix;
+    const auto spriteCount = static_cast<std::int32_t>(std::min<std::size_t>(
+        clusterSprites.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+
+    // The radius depends only on the radial draw k, so the 10001 radii are computed once per
+    // generation rather than once per star; same formula, same values.
+    radiusTable.resize(cluster::kRadiusSteps + 1);
+    for (std::int32_t k = 0; k <= cluster::kRadiusSteps; ++k)
+        radiusTable[static_cast<std::size_t>(k)] =
+            cluster::clusterRadius(model, diametre, etalement, cluster::radialFraction(k));
+
+    for (TCartesien& star : TreeDimensionForm) {
+        const double radius = radiusTable[static_cast<std::size_t>(myRandomRange(0, cluster::kRadiusSteps))];
+        const double radius2 = radius * radius;
+        const bool cannotPlace = radiusCannotPlace(radius);
+        // One attempt draws, in this order: three reals, the colour's integers, the sprite index.
+        // An attempt that is not a number (infinite radius times 0) fails the test and repeats.
+        for (;;) {
+            const double r1 = rng::random();
+            const double r2 = rng::random();
+            const double r3 = rng::random();
+            star.x = static_cast<float>((2.0 * r1 - 1.0) * radius);
+            star.y = static_cast<float>((2.0 * r2 - 1.0) * radius);
+            star.z = static_cast<float>((2.0 * r3 - 1.0) * radius);
+            star.color = createPixelsColorGlobularCluster(colorMode);
+            const std::int32_t spriteIndex = myRandomRange(0, spriteCount - 1);
+            star.star = spriteCount > 0 ? clusterSprites[static_cast<std::size_t>(spriteIndex)].get() : nullptr;
+
+            const double x = star.x;
+            const double y = star.y;
+            const double z = star.z;
+            if (x * x + y * y + z * z <= radius2 || cannotPlace)
+                break;
+        }
+    }
+
+    // Until the next Rotate these records hold no valid positions; the caller always rotates first.
+    TreeDimensionFormRotated.resize(count);
+}
+
+void TGlobularCluster3D::setStarsColorType(std::int32_t colorType)
+{
+    const std::size_t n = std::min(TreeDimensionForm.size(), TreeDimensionFormRotated.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const TColor32 c = createPixelsColorGlobularCluster(colorType);
+        TreeDimensionForm[i].color = c;
+        TreeDimensionFormRotated[i].color = c;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rotation
+// ---------------------------------------------------------------------------------------------
+
+void TGlobularCluster3D::PrecalculeSinCos(double resolutionAngle)
+{
+    // Anything that does not give 1 to 2^24 steps per turn is refused before the quotient is
+    // converted: 0 would divide by zero, a negative or NaN step has no table at all.
+    constexpr double kMaxSteps = 16777216.0;
+    const double steps = 360.0 / resolutionAngle;
+    if (!(resolutionAngle > 0.0) || !(steps >= 1.0 && steps <= kMaxSteps))
+        throw std::invalid_argument("Invalid angular resolution");
+    const auto n = static_cast<std::size_t>(steps); // truncated, as the turn is cut into whole steps
+
+    cc.resize(n + 1);
+    ss.resize(n + 1);
+    constexpr double kDegToRad = std::numbers::pi / 180.0;
+    for (std::size_t k = 0; k <= n; ++k) {
+        const double a = static_cast<double>(k) * resolutionAngle * kDegToRad;
+        cc[k] = static_cast<float>(std::cos(a));
+        ss[k] = static_cast<float>(std::sin(a));
+    }
+}
+
+// The centre is subtracted first and not added back. Products of two floats are exact in double,
+// so each coordinate is one double sum rounded to float.
+
+TCartesien TGlobularCluster3D::RotateAroundX(const TCartesien& P, std::int32_t angle, std::int32_t crx,
+                                             std::int32_t cry, std::int32_t crz) const
+{
+    const double c = cc[static_cast<std::size_t>(angle)];
+    const double s = ss[static_cast<std::size_t>(angle)];
+    const double x = static_cast<double>(P.x) - crx;
+    const double y = static_cast<double>(P.y) - cry;
+    const double z = static_cast<double>(P.z) - crz;
+    TCartesien r;
+    r.x = static_cast<float>(x);
+    r.y = static_cast<float>(y * c + z * s);
+    r.z = static_cast<float>(-y * s + z * c);
+    return r;
+}
+
+TCartesien TGlobularCluster3D::RotateAroundY(const TCartesien& P, std::int32_t angle, std::int32_t crx,
+                                             std::int32_t cry, std::int32_t crz) const
+{
+    const double c = cc[static_cast<std::size_t>(angle)];
+    const double s = ss[static_cast<std::size_t>(angle)];
+    const double x = static_cast<double>(P.x) - crx;
+    const double y = static_cast<double>(P.y) - cry;
+    const double z = static_cast<double>(P.z) - crz;
+    TCartesien r;
+    r.x = static_cast<float>(x * c + z * s);
+    r.y = static_cast<float>(y);
+    r.z = static_cast<float>(-x * s + z * c);
+    return r;
+}
+
+TCartesien TGlobularCluster3D::RotateAroundZ(const TCartesien& P, std::int32_t angle, std::int32_t crx,
+                                             std::int32_t cry, std::int32_t crz) const
+{
+    const double c = cc[static_cast<std::size_t>(angle)];
+    const double s = ss[static_cast<std::size_t>(angle)];
+    const double x = static_cast<double>(P.x) - crx;
+    const double y = static_cast<double>(P.y) - cry;
+    const double z = static_cast<double>(P.z) - crz;
+    TCartesien r;
+    r.x = static_cast<float>(x * c - y * s);
+    r.y = static_cast<float>(x * s + y * c);
+    r.z = static_cast<float>(z);
+    return r;
+}
+
+void TGlobularCluster3D::Rotate(std::int32_t angleX, std::int32_t angleY, std::int32_t angleZ)
+{
+    const std::size_t n = std::min(TreeDimensionForm.size(), TreeDimensionFormRotated.size());
+    if (n == 0)
+        return;
+    // An angle outside the tables would read past them: refused before anything changes.
+    const auto inTables = [this](std::int32_t a) { return a >= 0 && static_cast<std::size_t>(a) < cc.size(); };
+    if (!inTables(angleX) || !inTables(angleY) || !inTables(angleZ) || ss.size() != cc.size())
+        throw std::out_of_range("Rotation angle outside the sine and cosine tables");
+
+    // The three turns of RotateAroundX, Y and Z about the origin, inlined with the table entries
+    // hoisted; each turn works on the float result of the one before, exactly as chaining them.
+    const double cx = cc[static_cast<std::size_t>(angleX)], sx = ss[static_cast<std::size_t>(angleX)];
+    const double cy = cc[static_cast<std::size_t>(angleY)], sy = ss[static_cast<std::size_t>(angleY)];
+    const double cz = cc[static_cast<std::size_t>(angleZ)], sz = ss[static_cast<std::size_t>(angleZ)];
+    const TCartesien* src = TreeDimensionForm.data();
+    TCartesien* dst = TreeDimensionFormRotated.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x0 = src[i].x;
+        const double y0 = src[i].y;
+        const double z0 = src[i].z;
+        // About X.
+        const double y1 = static_cast<float>(y0 * cx + z0 * sx);
+        const double z1 = static_cast<float>(-y0 * sx + z0 * cx);
+        // About Y.
+        const double x2 = static_cast<float>(x0 * cy + z1 * sy);
+        const double z2 = static_cast<float>(-x0 * sy + z1 * cy);
+        // About Z.
+        dst[i].x = static_cast<float>(x2 * cz - y1 * sz);
+        dst[i].y = static_cast<float>(x2 * sz + y1 * cz);
+        dst[i].z = static_cast<float>(z2);
+        dst[i].color = src[i].color;
+        dst[i].star = src[i].star;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------------------------
+
+void TGlobularCluster3D::DrawRotatedGlobularClusterWithPixels(TBitmap32& bitmapDestination, std::int32_t ctX,
+                                                              std::int32_t ctY, float zoom)
+{
+    bmpWorking.Clear(clBlack32);
+    const std::int64_t W = bmpWorking.Width();
+    const std::int64_t H = bmpWorking.Height();
+    TColor32* bits = bmpWorking.Bits();
+    const double z = zoom;
+    // Row ctY - 1: the cluster's centre sits one row above ctY in pixel mode.
+    const std::int64_t originY = static_cast<std::int64_t>(ctY) - 1;
+
+    const TCartesien* stars = TreeDimensionFormRotated.data();
+    const std::size_t n = TreeDimensionFormRotated.size();
+    if (bits != nullptr) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::int32_t rx;
+            std::int32_t ry;
+            // Stars at infinity, not a number or beyond 32 bits lie outside the picture.
+            if (!cluster::roundToInt32(static_cast<double>(stars[i].x) * z, rx) ||
+                !cluster::roundToInt32(static_cast<double>(stars[i].y) * z, ry))
+                continue;
+            const std::int64_t px = static_cast<std::int64_t>(rx) + ctX;
+            const std::int64_t py = static_cast<std::int64_t>(ry) + originY;
+            // Column 0 and row 0 are never painted.
+            if (px > 0 && px < W && py > 0 && py < H)
+                bits[py * W + px] = stars[i].color;
+        }
+    }
+    bmpWorking.DrawTo(bitmapDestination, 0, 0);
+}
+
+void TGlobularCluster3D::DrawRotatedGlobularClusterWithStars(TBitmap32& bitmapDestination, std::int32_t ctX,
+                                                             std::int32_t ctY, float zoom)
+{
+    bmpWorking.Clear(clBlack32);
+    const std::size_t n = std::min(TreeDimensionForm.size(), TreeDimensionFormRotated.size());
+    TColor32* bits = bmpWorking.Bits();
+    if (n > 0 && bits != nullptr) {
+        const std::int64_t W = bmpWorking.Width();
+        const std::int64_t H = bmpWorking.Height();
+        // One offset for every star and both axes, taken from the first star's sprite whatever the
+        // size of the others; 0 when that star has no sprite (an empty sprite set).
+        const TBitmap32* first = TreeDimensionForm[0].star;
+        const std::int32_t bmpStarsOvixOffset = first != nullptr ? cluster::halfRoundedEven(first->Width()) : 0;
+        const double off = bmpStarsOvixOffset;
+        const double z = zoom;
+        const sprites::MaxStampFn stamp = sprites::bestMaxStamp();
+
+        const TCartesien* rotated = TreeDimensionFormRotated.data();
+        const TCartesien* generated = TreeDimensionForm.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const TBitmap32* sprite = generated[i].star;
+            if (sprite == nullptr || sprite->Empty())
+                continue;
+            std::int32_t rx;
+            std::int32_t ry;
+            if (!cluster::roundToInt32(static_cast<double>(rotated[i].x) * z - off, rx) ||
+                !cluster::roundToInt32(static_cast<double>(rotated[i].y) * z - off, ry))
+                continue;
+            const std::int64_t destX = static_cast<std::int64_t>(rx) + ctX;
+            const std::int64_t destY = static_cast<std::int64_t>(ry) + ctY;
+            const int sw = sprite->Width();
+            const int sh = sprite->Height();
+            // Sprites that would cross an edge are left out entirely.
+            if (destX < 0 || destY < 0 || destX + sw > W || destY + sh > H)
+                continue;
+            stamp(bits + destY * W + destX, static_cast<std::ptrdiff_t>(W), sprite->Bits(), sw, sh);
+        }
+    }
+    bmpWorking.DrawTo(bitmapDestination, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sprite sets, brightness and saturation
+// ---------------------------------------------------------------------------------------------
+
+void TGlobularCluster3D::setBmpOvixFullPath(const std::string& bmpOvixPath)
+{
+    CurrentBmpOvixPath = bmpOvixPath;
+}
+
+void TGlobularCluster3D::loadStarsOvix(const std::string& path)
+{
+    bmpstarsOvix = loadSpriteSet(path);
+}
+
+void TGlobularCluster3D::loadStarsAvantPlanType1(const std::string& path)
+{
+    bmpstarsAvantPlanType1 = loadSpriteSet(path);
+}
+
+void TGlobularCluster3D::IncreaseBrightnessUsingBits(TBitmap32& Bitmap32, std::int32_t Brightness)
+{
+    // Channels of 20 or less are dark sky around the star: they go to black, whatever the amount.
+    ChannelTable table;
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = c <= 20 ? std::uint8_t{0} : clampChannel(c, Brightness);
+    applyChannelTable(Bitmap32, table);
+}
+
+void TGlobularCluster3D::DecreaseBrightnessUsingBits(TBitmap32& Bitmap32, std::int32_t Brightness)
+{
+    // No threshold here: every channel is lowered alike.
+    ChannelTable table;
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = clampChannel(c, -static_cast<std::int64_t>(Brightness));
+    applyChannelTable(Bitmap32, table);
+}
+
+void TGlobularCluster3D::SaturateColors(TBitmap32& Bitmap, float SaturationFactor)
+{
+    TColor32* p = Bitmap.Bits();
+    const std::size_t n = static_cast<std::size_t>(Bitmap.Width()) * static_cast<std::size_t>(Bitmap.Height());
+    for (std::size_t i = 0; i < n; ++i) {
+        float h;
+        float s;
+        float v;
+        RGBToHSV(p[i], h, s, v);
+        s *= SaturationFactor;
+        if (s >= 1.0f)
+            s = 1.0f;
+        p[i] = HSVtoRGB(h, s, v, 255); // the pixel becomes opaque whatever its alpha was
+    }
+    Bitmap.Changed();
+}
+
+void TGlobularCluster3D::ChangeOvixStarsIncreaseBrightness(std::int32_t Brightness)
+{
+    // Every change starts from the files, so changes never add up. The reload makes new bitmaps;
+    // the current cluster keeps the sprites it was generated with.
+    loadStarsOvix(CurrentBmpOvixPath);
+    for (const auto& sprite : bmpstarsOvix)
+        IncreaseBrightnessUsingBits(*sprite, Brightness);
+}
+
+void TGlobularCluster3D::ChangeOvixStarsDecreaseBrightness(std::int32_t Brightness)
+{
+    loadStarsOvix(CurrentBmpOvixPath);
+    for (const auto& sprite : bmpstarsOvix)
+        DecreaseBrightnessUsingBits(*sprite, Brightness);
+}
+
+void TGlobularCluster3D::ChangeStarsSaturation(const std::string& atype, float saturation)
+{
+    if (atype != "stars-ovix") // exact, case-sensitive: any other text changes nothing and reads nothing
+        return;
+    loadStarsOvix(CurrentBmpOvixPath);
+    for (const auto& sprite : bmpstarsOvix)
+        SaturateColors(*sprite, saturation);
+}

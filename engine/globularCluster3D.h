@@ -100,4 +100,8 @@ private:
     //! The sprite list the current cluster was generated with: keeps every TCartesien::star alive
     //! until the next generation, whatever happens to bmpstarsOvix in between.
     TSpriteList clusterSprites;
+
+    //! Radius for each radial draw k = 0..10000 of the current generation; rebuilt by every
+    //! generation (same formula, same values) and kept so that regenerating allocates nothing.
+    std::vector<double> radiusTable;
 };

@@ -1,0 +1,67 @@
+// Small numeric helpers of the cluster engine, shared by the engine, its tests and its benchmarks.
+#pragma once
+
+#include "globularCluster3D.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Positions are narrowed from double to float with IEEE rounding: a value beyond the float range
+// becomes an infinity, which the drawing skips like any other star at infinity.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+              "the engine relies on IEEE floating point (infinities, NaN, division by zero)");
+
+namespace cluster {
+
+//! The number of steps of the radial draw: k runs over 0..kRadiusSteps, u = k / kRadiusSteps.
+inline constexpr std::int32_t kRadiusSteps = 10000;
+
+//! u for a draw k: k / 10000, with 0 replaced by 1e-8 so that neither law divides 0 by 0.
+[[nodiscard]] inline double radialFraction(std::int32_t k) noexcept
+{
+    const double u = static_cast<double>(k) / static_cast<double>(kRadiusSteps);
+    return u == 0.0 ? 1e-8 : u;
+}
+
+//! The radius of the ball a star is placed in, for the fraction u of the radial draw.
+//! Plummer grows with u (infinite at u = 1); the generic law shrinks with u (0 at u = 1).
+//! Any model value other than maPlummer takes the generic law.
+[[nodiscard]] inline double clusterRadius(TmodelOvix model, std::int32_t diametre, double etalement,
+                                          double u) noexcept
+{
+    const double d = static_cast<double>(diametre);
+    if (model == maPlummer)
+        return d / std::sqrt(std::pow(u, -etalement) - 1.0); // u = 1 divides by zero: +infinity on purpose
+    return d * std::sqrt(1.0 / std::pow(u, etalement) - 1.0);
+}
+
+//! Rounds v half-to-even into out when the result fits in a 32-bit signed integer; false (out
+//! untouched) for NaN, infinities and values out of range. The range is checked before converting.
+[[nodiscard]] inline bool roundToInt32(double v, std::int32_t& out) noexcept
+{
+    // -2147483648.5 rounds to the even -2147483648, which fits; 2147483647.5 rounds to 2^31, which does not.
+    if (!(v >= -2147483648.5 && v < 2147483647.5))
+        return false;
+#if defined(__SSE2__)
+    // cvtsd2si rounds in the current mode, nearest with ties to even (the program never changes it);
+    // one instruction instead of a call to nearbyint on the drawing's hot path.
+    out = _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    out = static_cast<std::int32_t>(std::nearbyint(v));
+#endif
+    return true;
+}
+
+//! Half of a sprite width, rounded half-to-even: 13 gives 6, 15 gives 8.
+[[nodiscard]] constexpr std::int32_t halfRoundedEven(std::int32_t width) noexcept
+{
+    const std::int32_t q = width / 2; // widths are never negative
+    return (width % 2 != 0 && q % 2 != 0) ? q + 1 : q;
+}
+
+} // namespace cluster
