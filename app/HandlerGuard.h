@@ -1,1 +1,31 @@
+// One guard around every event handler: an error never escapes into Qt; its text is shown in the
+// standard error box and the program goes on with whatever the handler had already changed.
 #pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace ovixgui {
+
+//! Shows an error's text in the standard error box (or hands it to the reporter a test installed).
+void showError(const QString& text);
+
+//! Replaces the error box by a function (tests); an empty function restores the box.
+void setErrorReporter(std::function<void(const QString&)> reporter);
+
+//! Runs body; any exception it throws is reported with showError and swallowed.
+template <class F>
+void guarded(F&& body) noexcept
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showError(QStringLiteral("Unknown error"));
+    }
+}
+
+} // namespace ovixgui

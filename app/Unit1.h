@@ -1,1 +1,242 @@
+// The main window: the bottom bar, the picture area with its image view and three option panels,
+// and every handler that turns, redraws, dresses and saves the cluster.
 #pragma once
+
+#include "globularCluster3D.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class TImage32;
+class TImageHistoryManager;
+class TMouseUpButton;
+class TPanel;
+
+//! The animation state: the current angles and how they drift.
+struct Tanimation
+{
+    std::int32_t boucleX = 0;   //!< frames run since the rates last changed
+    std::int32_t timecount = 0; //!< value of boucleX at which the rates change next
+    double stepx = 0.0;         //!< change of x per frame, in angle steps
+    double stepy = 0.0;
+    double stepz = 0.0;
+    double x = 0.0; //!< angle about the X axis, 0 to 2880 steps of 1/8 degree
+    double y = 0.0;
+    double z = 0.0;
+};
+
+
+
+
+class TFrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    //! programFolder is the folder holding the sprite sets, the preset files and
+    //! "imagesSauvagarder"; by default the executable's folder.
+    explicit TFrmMain(const QString& programFolder = QString(), QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // Fields.
+    TGlobularCluster3D* shape3d = nullptr;
+    std::int32_t centerX = 0;
+    std::int32_t centerY = 0;
+    bool animate = false;
+    bool mouseClicked = false;
+    QPoint mouseClickedPosition{0, 0};
+    std::int32_t mouseX = 0;
+    std::int32_t mouseY = 0;
+    std::int32_t canvasWidth = 0;
+    std::int32_t canvasHeight = 0;
+    double ScrollBarZoomPosition = 0.0;
+    Tanimation anim;
+    TmodelOvix typeModelOvix = maPlummer;
+    TImageHistoryManager* ImageHistory = nullptr;
+
+    // The bottom bar.
+    TPanel* Panel1 = nullptr;
+    QLabel* Label16 = nullptr;
+    QPushButton* ButtonTypeOvix = nullptr;
+    QPushButton* ButtonOptionOvixEtoiles = nullptr;
+    QPushButton* ButtonOptionsAvantPlan = nullptr;
+    QPushButton* ButtonAnimateAndStop = nullptr;
+    QPushButton* ButtonGo = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* labelImageDimension = nullptr;
+    QPushButton* ButtonSaveImage = nullptr;
+    QPushButton* Button3 = nullptr;
+
+    // The picture area.
+    QWidget* PanelBackImage = nullptr;
+    TImage32* Image32bits = nullptr;
+
+    // Cluster properties panel.
+    TPanel* PanelOptionOvixEtoiles = nullptr;
+    QLabel* Label15 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QRadioButton* RadioButtonModelPlummer = nullptr;
+    QRadioButton* RadioButtonModelGenerique = nullptr;
+    QLabel* Label6 = nullptr;
+    QComboBox* ComboBoxExempleOvix = nullptr;
+    QPushButton* ButtonReloadIniOvixPredefini = nullptr;
+    QPushButton* ButtonSaveAsOvixPredefini = nullptr;
+    QLabel* Label1 = nullptr;
+    QScrollBar* ScrollBarNbrEtoiles = nullptr;
+    QLabel* Label2 = nullptr;
+    QScrollBar* ScrollBarDiametre = nullptr;
+    QLabel* Label4 = nullptr;
+    QScrollBar* ScrollBarZoom = nullptr;
+    QLabel* Label9 = nullptr;
+    QScrollBar* ScrollBarEtalement = nullptr;
+    QPushButton* Button2 = nullptr;
+
+    // Final-image panel.
+    TPanel* PanelOptionsAvantPlan = nullptr;
+    QLabel* Label14 = nullptr;
+    TMouseUpButton* ButtonRedrawOvix = nullptr;
+    QLabel* Label20 = nullptr;
+    QComboBox* ComboBoxImageHistory = nullptr;
+    QPushButton* ButtonSupprimerHistorique = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QLabel* Label12 = nullptr;
+    QPushButton* ButtonBruitCCD = nullptr;
+    QLabel* Label10 = nullptr;
+    QPushButton* ButtonAddEtoileAvantPlanPixels = nullptr;
+    QLabel* Label8 = nullptr;
+    QComboBox* ComboBoxTypeEtoilesAvantPlan = nullptr;
+    QLabel* Label17 = nullptr;
+    QComboBox* ComboBoxNbrEtoiles = nullptr;
+    QPushButton* ButtonAddEtoileAvantPlan = nullptr;
+    QLabel* Label18 = nullptr;
+    QPushButton* ButtonAppliqueTeinte = nullptr;
+    QLabel* Label11 = nullptr;
+    QFrame* Panel4 = nullptr;
+    QFrame* Panel5 = nullptr;
+    QFrame* Panel6 = nullptr;
+
+    // Star type panel.
+    TPanel* PanelTypeOvix = nullptr;
+    QLabel* Label13 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QRadioButton* RadioButtonPixel = nullptr;
+    QComboBox* ComboBoxPixelColor = nullptr;
+    QRadioButton* RadioButtonRealiste = nullptr;
+    QLabel* Label7 = nullptr;
+    QComboBox* ComboBoxTypeEtoilesOvix = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* ComboBoxBrightness = nullptr;
+
+    //! The folder the program works in, with a trailing separator.
+    [[nodiscard]] const QString& programFolder() const { return m_programFolder; }
+
+    // Window handlers.
+    void FormCreate();
+    void FormResize();
+    void FormKeyPress(QChar key);
+    void FormClose();
+    void Button1Click();
+    void Button3Click();
+    void ButtonTypeOvixClick();
+    void ButtonOptionOvixEtoilesClick();
+    void ButtonOptionsAvantPlanClick();
+    void BitBtn1Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void PanelOptionsAvantPlanResize();
+
+    // Cluster parameters.
+    void DrawNewCluster();
+    void ButtonGoClick();
+    void ScrollBarZoomChange();
+    void RadioButtonModelPlummerClick();
+    void RadioButtonModelGeneriqueClick();
+    void Button2Click();
+
+    // Presets.
+    void readExempleOvixInifileGetListe();
+    void ComboBoxExempleOvixChange();
+    void ButtonReloadIniOvixPredefiniClick();
+    void ButtonSaveAsOvixPredefiniClick();
+
+    // Star appearance.
+    void getSubDirectories(const QString& Path);
+    void RadioButtonPixelClick();
+    void RadioButtonRealisteClick();
+    void ComboBoxPixelColorChange();
+    void ComboBoxTypeEtoilesOvixClick();
+    void ComboBoxBrightnessChange();
+
+    // Animation and mouse rotation.
+    void prepareAnimation();
+    void goAnimate();
+    void ButtonAnimateAndStopClick();
+    void Image32bitsMouseDown(int X, int Y);
+    void Image32bitsMouseMove(int X, int Y);
+    void Image32bitsMouseUp(int X, int Y);
+
+    // Final image.
+    void ButtonAddNoiseClick();
+    void ButtonAppliqueTeinteClick();
+    void ButtonAddEtoileAvantPlanPixelsClick();
+    void ButtonAddEtoileAvantPlanClick();
+    void ComboBoxTypeEtoilesAvantPlanChange();
+    void ComboBoxImageHistoryClick();
+    void ButtonSupprimerHistoriqueClick();
+    void ButtonRedrawOvixClick();
+    void ButtonRedrawOvixMouseUp();
+    void ButtonSaveImageClick();
+
+    //! The path of the last picture saved (empty before the first save).
+    [[nodiscard]] const QString& lastSavedPicture() const { return m_lastSavedPicture; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildBottomBar();
+    void buildPictureArea();
+    void buildPanelOptionOvixEtoiles();
+    void buildPanelOptionsAvantPlan();
+    void buildPanelTypeOvix();
+    void connectHandlers();
+    void setTabOrders();
+    void layOutPictureArea();
+
+    //! Draws the stars, in their current rotation, as pixels or sprites after the radio buttons.
+    void currentModeRedraw();
+    //! Draws the stars as pixels whatever the mode.
+    void drawPixels();
+    //! Empties the picture history and its list.
+    void clearHistory();
+    //! Stores the picture as a new version and lists it as "Image v" + count.
+    void addHistoryVersion();
+    //! The preset file of the model checked now.
+    [[nodiscard]] QString presetFilePath() const;
+    //! Puts a dialog's left edge at the cursor, vertically centred on it.
+    void placeDialogAtCursor(QWidget* dialog) const;
+    //! Lets pending window events run once.
+    static void processPendingEvents();
+    //! A random animation rate, one of -5/12 .. +5/12 steps per frame.
+    static double randomRate();
+    void enterFullScreen();
+    void leaveFullScreen();
+
+    QString m_programFolder;
+    QString m_lastSavedPicture;
+    bool m_closed = false;
+};
+
+//! The main window of the program.
+extern TFrmMain* FrmMain;

@@ -1,4 +1,24 @@
-int main()
+// The program's entry: the dark look, the main window and the two dialogs, then the event loop.
+#include "DarkStyle.h"
+#include "Unit1.h"
+#include "addNoiseBackGround.h"
+#include "teinteOvix.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
 {
-    return 0;
+    QApplication app(argc, argv);
+    applyDarkStyle();
+
+    FrmMain = new TFrmMain;
+    FrmAddNoiseBackGround = new TFrmAddNoiseBackGround(FrmMain);
+    FrmTeinteOvix = new TFrmTeinteOvix(FrmMain);
+    FrmMain->show();
+    const int result = QApplication::exec();
+
+    delete FrmMain; // the dialogs are its children
+    FrmAddNoiseBackGround = nullptr;
+    FrmTeinteOvix = nullptr;
+    return result;
 }

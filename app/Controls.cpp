@@ -1,0 +1,42 @@
+#include "Controls.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+
+TPanel::TPanel(QWidget* parent, int designWidth) : QFrame(parent), m_designWidth(designWidth)
+{
+}
+
+void TPanel::place(QWidget* child, int left, int top, int width, int height, Anchor anchor)
+{
+    m_children.push_back({child, QRect(left, top, width, height), anchor});
+    layOut(m_children.back());
+}
+
+void TPanel::layOut(const Placed& p) const
+{
+    const int dx = width() - m_designWidth;
+    QRect r = p.design;
+    if (p.anchor == AnchorRight)
+        r.translate(dx, 0);
+    else if (p.anchor == AnchorLeftRight)
+        r.setWidth(std::max(0, r.width() + dx));
+    p.child->setGeometry(r);
+}
+
+void TPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    for (const Placed& p : m_children)
+        layOut(p);
+    if (OnResize)
+        OnResize();
+}
+
+void TMouseUpButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Qt::MouseButton button = event->button();
+    QPushButton::mouseReleaseEvent(event);
+    emit mouseUp(button);
+}

@@ -1,0 +1,57 @@
+// Two small controls the windows need beyond Qt's own.
+#pragma once
+
+#include <QFrame>
+#include <QPushButton>
+
+#include <functional>
+#include <vector>
+
+// A plain panel whose children keep their distance to the right edge when asked to, the way a
+// form designer anchors controls: left-anchored children stay put, right-anchored ones move with
+// the right edge, and children anchored on both sides stretch.
+class TPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    enum Anchor { AnchorLeft = 1, AnchorRight = 2, AnchorLeftRight = AnchorLeft | AnchorRight };
+
+    //! designWidth is the panel's width for which the children's geometries are given.
+    explicit TPanel(QWidget* parent = nullptr, int designWidth = 924);
+
+    //! Places child at its design geometry and keeps it anchored as the panel's width changes.
+    void place(QWidget* child, int left, int top, int width, int height, Anchor anchor = AnchorLeft);
+
+    //! Called after every resize of the panel, once its children are placed.
+    std::function<void()> OnResize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Placed
+    {
+        QWidget* child;
+        QRect design;
+        Anchor anchor;
+    };
+    void layOut(const Placed& p) const;
+
+    int m_designWidth;
+    std::vector<Placed> m_children;
+};
+
+//! A push button that reports every mouse release it receives, right after its own click handling,
+//! so that a left click runs the click handler first and the mouse-up handler second.
+class TMouseUpButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+signals:
+    void mouseUp(Qt::MouseButton button);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,47 @@
+// The preset files: one INI section per named set of the four cluster parameters.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovixpresets {
+
+//! The section names of an INI file, in file order, as raw bytes. Throws when the file cannot be read.
+[[nodiscard]] std::vector<std::string> readSectionNames(const std::string& path);
+
+//! A section name as the list shows it: UTF-8 when it is valid UTF-8, otherwise Latin-1.
+[[nodiscard]] QString displayName(const std::string& raw);
+
+//! An INI file opened for reading; a missing or unreadable file reads as an empty one.
+class PresetFile
+{
+public:
+    explicit PresetFile(const std::string& path);
+    ~PresetFile();
+    PresetFile(const PresetFile&) = delete;
+    PresetFile& operator=(const PresetFile&) = delete;
+
+    //! The value of key in section (both compared without regard to ASCII letter case), or def.
+    [[nodiscard]] std::string value(const std::string& section, const char* key, const char* def) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+//! True when name can stand as a section name: a line break or a "]" would end the header early.
+[[nodiscard]] bool isValidSectionName(const std::string& name);
+
+//! Writes the keys under section (replacing the values of an existing section of that name in
+//! place, or adding the section at the end), keeping the rest of the file. The whole file is written
+//! aside and renamed over the old one, so a refused write changes nothing. Throws
+//! "Unable to write to <path>" when the system refuses, and a message in the program's language
+//! for a name the file cannot hold.
+void writePreset(const std::string& path, const std::string& section,
+                 const std::vector<std::pair<std::string, std::string>>& keys);
+
+} // namespace ovixpresets
