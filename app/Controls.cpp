@@ -30,8 +30,16 @@ void TPanel::resizeEvent(QResizeEvent* event)
     QFrame::resizeEvent(event);
     for (const Placed& p : m_children)
         layOut(p);
-    if (OnResize)
-        OnResize();
+    if (m_onResize && size() != m_notifiedSize) {
+        m_notifiedSize = size();
+        m_onResize();
+    }
+}
+
+void TPanel::setOnResize(std::function<void()> handler)
+{
+    m_onResize = std::move(handler);
+    m_notifiedSize = size();
 }
 
 void TMouseUpButton::mouseReleaseEvent(QMouseEvent* event)

@@ -22,8 +22,9 @@ public:
     //! Places child at its design geometry and keeps it anchored as the panel's width changes.
     void place(QWidget* child, int left, int top, int width, int height, Anchor anchor = AnchorLeft);
 
-    //! Called after every resize of the panel, once its children are placed.
-    std::function<void()> OnResize;
+    //! Calls handler after every change of the panel's size (measured from now), once its
+    //! children are placed. A first showing at an unchanged size is not a change.
+    void setOnResize(std::function<void()> handler);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -39,6 +40,8 @@ private:
 
     int m_designWidth;
     std::vector<Placed> m_children;
+    std::function<void()> m_onResize;
+    QSize m_notifiedSize;
 };
 
 //! A push button that reports every mouse release it receives, right after its own click handling,

@@ -73,6 +73,19 @@ QLabel* boldLabel(const QString& text, int pixelSize, QWidget* parent)
     return label;
 }
 
+//! Narrows a label's letter spacing just enough for its text to fit width pixels: the fallback faces
+//! run a little wider than the interface font the layout was drawn for.
+void fitLabel(QLabel* label, int width)
+{
+    QFont f = label->font();
+    for (int percent = 100; percent >= 90; --percent) {
+        f.setLetterSpacing(QFont::PercentageSpacing, percent);
+        if (QFontMetrics(f).horizontalAdvance(label->text()) <= width)
+            break;
+    }
+    label->setFont(f);
+}
+
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent, const QString& hint = QString())
 {
     auto* b = new QPushButton(caption, parent);
@@ -272,10 +285,10 @@ void TFrmMain::buildPictureArea()
     buildPanelOptionsAvantPlan();
     buildPanelTypeOvix();
 
-    area->OnResize = [this] {
+    area->setOnResize([this] {
         layOutPictureArea();
         guarded([this] { FormResize(); });
-    };
+    });
 }
 
 void TFrmMain::buildPanelOptionOvixEtoiles()
@@ -377,6 +390,7 @@ void TFrmMain::buildPanelOptionsAvantPlan()
     Label14 = boldLabel(utf8("Options fond du ciel et étoiles en avant plan"), 13, p);
     Label14->setObjectName(QStringLiteral("Label14"));
     p->place(Label14, 11, 6, 282, 20);
+    fitLabel(Label14, 282);
     ButtonRedrawOvix = new TMouseUpButton(utf8("Redessiner l'ovix"), p);
     ButtonRedrawOvix->setObjectName(QStringLiteral("ButtonRedrawOvix"));
     ButtonRedrawOvix->setAutoDefault(false);
@@ -441,7 +455,7 @@ void TFrmMain::buildPanelOptionsAvantPlan()
     Panel6 = separator(QStringLiteral("Panel6"), p);
     p->place(Panel6, 647, 30, 3, 54);
 
-    p->OnResize = [this] { guarded([this] { PanelOptionsAvantPlanResize(); }); };
+    p->setOnResize([this] { guarded([this] { PanelOptionsAvantPlanResize(); }); });
 }
 
 void TFrmMain::buildPanelTypeOvix()
@@ -1086,6 +1100,8 @@ void TFrmMain::goAnimate()
 
 void TFrmMain::ButtonAnimateAndStopClick()
 {
+    if (!shape3d)
+        return;
     const bool wasRunning = animate;
     for (QWidget* w : std::initializer_list<QWidget*>{ComboBoxTypeEtoilesAvantPlan, ButtonBruitCCD,
                                                       ButtonAddEtoileAvantPlanPixels, ComboBoxNbrEtoiles})

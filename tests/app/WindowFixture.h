@@ -1,0 +1,140 @@
+// A program folder made for one test, and the main window opened on it with its two dialogs.
+#pragma once
+
+#include "Bitmap32.h"
+#include "HandlerGuard.h"
+#include "Image32.h"
+#include "ModalCloser.h"
+#include "Random.h"
+#include "Unit1.h"
+#include "addNoiseBackGround.h"
+#include "teinteOvix.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+//! A temporary folder laid out like the program's own: sprite-set folders and preset files.
+class ProgramFolder
+{
+public:
+    ProgramFolder() { QVERIFY2(m_dir.isValid(), "no temporary folder"); }
+
+    [[nodiscard]] QString path() const { return m_dir.path() + QLatin1Char('/'); }
+    [[nodiscard]] QString file(const QString& name) const { return path() + name; }
+
+    //! A sprite set of square sprites of the given sizes, named s0.bmp, s1.bmp, ... Each sprite is
+    //! opaque grey with a bright centre, its grey level given by shade.
+    void addSpriteSet(const QString& folder, const QList<int>& sizes, int shade = 200) const
+    {
+        QVERIFY(QDir().mkpath(file(folder)));
+        for (int i = 0; i < sizes.size(); ++i) {
+            TBitmap32 sprite(sizes[i], sizes[i]);
+            sprite.Clear(Color32(shade / 4, shade / 4, shade / 4));
+            sprite.SetPixel(sizes[i] / 2, sizes[i] / 2, Color32(shade, shade, shade));
+            sprite.SaveToFile((file(folder) + QStringLiteral("/s%1.bmp").arg(i)).toStdString());
+        }
+    }
+
+    void writeText(const QString& name, const QByteArray& content) const
+    {
+        QFile f(file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    [[nodiscard]] QByteArray readText(const QString& name) const
+    {
+        QFile f(file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    //! The usual folder: the start-up set, a second cluster set, the big foreground stars, and a
+    //! Plummer preset file with small clusters so that tests run fast.
+    void makeStandard() const
+    {
+        addSpriteSet(QStringLiteral("etoilesOvix-noir&blanc-2"), {5, 7});
+        addSpriteSet(QStringLiteral("etoilesOvix-test"), {3}, 120);
+        addSpriteSet(QStringLiteral("etoilesAvantPlan-grossesEtoiles-1"), {9, 9});
+        addSpriteSet(QStringLiteral("etoilesAvantPlan-petites"), {3});
+        QVERIFY(QDir().mkpath(file(QStringLiteral("autreDossier"))));
+        writeText(QStringLiteral("ExempleOvixModelPlummer.ini"),
+                  "[Premier]\nNbrEtoiles=2000\nDiametre=20\nZoom=4000\nEtalement=66\n"
+                  "[Second]\nNbrEtoiles=1500\nDiametre=10\nZoom=6000\nEtalement=80\n");
+        writeText(QStringLiteral("ExempleOvixModelGenerique.ini"),
+                  "[Second]\nNbrEtoiles=1200\nDiametre=15\nZoom=5000\nEtalement=40\n");
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+//! Opens the main window and its dialogs on a folder, with errors collected instead of shown.
+class WindowUnderTest
+{
+public:
+    explicit WindowUnderTest(const ProgramFolder& folder, bool show = true)
+    {
+        ovixgui::setErrorReporter([this](const QString& text) { errors << text; });
+        rng::pinRandomizeForTests(1234);
+        rng::seed(99);
+        FrmMain = new TFrmMain(folder.path());
+        window = FrmMain;
+        FrmAddNoiseBackGround = new TFrmAddNoiseBackGround(window);
+        FrmTeinteOvix = new TFrmTeinteOvix(window);
+        if (show) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
+    }
+    ~WindowUnderTest()
+    {
+        delete window;
+        FrmMain = nullptr;
+        FrmAddNoiseBackGround = nullptr;
+        FrmTeinteOvix = nullptr;
+        ovixgui::setErrorReporter({});
+        rng::unpinRandomize();
+    }
+    WindowUnderTest(const WindowUnderTest&) = delete;
+    WindowUnderTest& operator=(const WindowUnderTest&) = delete;
+
+    TFrmMain* operator->() const { return window; }
+
+    //! The picture as the view shows it.
+    [[nodiscard]] const TBitmap32& picture() const { return window->Image32bits->Bitmap; }
+
+    TFrmMain* window = nullptr;
+    QStringList errors;
+};
+
+//! The number of pixels of a raster that are not opaque black.
+inline int litPixels(const TBitmap32& b)
+{
+    int n = 0;
+    for (int i = 0; i < b.Width() * b.Height(); ++i)
+        n += b.Bits()[i] != clBlack32;
+    return n;
+}
+
+//! True when two rasters have the same size and pixels.
+inline bool samePixels(const TBitmap32& a, const TBitmap32& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return false;
+    return std::equal(a.Bits(), a.Bits() + a.Width() * a.Height(), b.Bits());
+}
+
+//! A copy of a raster, to compare with later.
+inline std::unique_ptr<TBitmap32> snapshot(const TBitmap32& b)
+{
+    auto copy = std::make_unique<TBitmap32>();
+    copy->Assign(b);
+    return copy;
+}
