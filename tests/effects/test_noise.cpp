@@ -1,0 +1,324 @@
+// Sensor noise: which pixels take noise, the order of the draws, the accuracy of the normal
+// samples against the textbook formula, and the rounding and clamping of the levels.
+#include "EffectsTestSupport.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+using namespace effectstest;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The textbook formula, in long double with the library's log, square root and cosine
+// ---------------------------------------------------------------------------------------------
+
+long double referenceSample(double u1, double u2, double mean, double stddev)
+{
+    const long double twoPi = 6.283185307179586;
+    return static_cast<long double>(mean) +
+           static_cast<long double>(stddev) * std::sqrt(-2.0L * std::log(static_cast<long double>(u1))) *
+               std::cos(twoPi * static_cast<long double>(u2));
+}
+
+int referenceLevel(long double v)
+{
+    if (!(v > 0.0L))
+        return 0;
+    if (v >= 255.0L)
+        return 255;
+    return static_cast<int>(std::nearbyint(v));
+}
+
+//! The canvas after the noise, drawn from the generator as it stands, one pair per sample:
+//! u1 (again while it is 0), then u2; red, green, blue in colour mode. nearTies counts samples
+//! that lie so close to a half that two correct computations may round them apart.
+std::vector<TColor32> referenceNoise(std::vector<TColor32> pixels, double mean, double stddev, bool colour,
+                                     int& nearTies)
+{
+    nearTies = 0;
+    for (TColor32& p : pixels) {
+        if (p != clBlack32)
+            continue;
+        int level[3];
+        for (int c = 0; c < (colour ? 3 : 1); ++c) {
+            double u1 = rng::random();
+            while (u1 <= 0.0)
+                u1 = rng::random();
+            const double u2 = rng::random();
+            const long double v = referenceSample(u1, u2, mean, stddev);
+            if (std::fabs(v - std::floor(v) - 0.5L) < 1e-7L)
+                ++nearTies;
+            level[c] = referenceLevel(v);
+        }
+        p = colour ? Color32(level[0], level[1], level[2], 255) : Color32(level[0], level[0], level[0], 255);
+    }
+    return pixels;
+}
+
+struct FormulaCase
+{
+    double mean;
+    double stddev;
+    bool colour;
+};
+
+void PrintTo(const FormulaCase& c, std::ostream* os)
+{
+    *os << "mean " << c.mean << " stddev " << c.stddev << (c.colour ? " colour" : " grey");
+}
+
+class GaussianNoiseFormula : public testing::TestWithParam<FormulaCase>
+{
+};
+
+// Same seed, same canvas: every pixel as the textbook formula gives it, and the generator left
+// in the same state (the same number of draws, in the same order).
+TEST_P(GaussianNoiseFormula, EveryPixelMatchesTheTextbookFormula)
+{
+    const FormulaCase& c = GetParam();
+    auto engine = makeEngine(96, 64);
+    TColor32* bits = engine->bmpWorking.Bits();
+    for (int i = 0; i < 96 * 64; i += 7)
+        bits[i] = (i % 2 == 0) ? 0xFF000001u : 0x00000000u; // content: never noised
+    const auto before = pixelsOf(engine->bmpWorking);
+
+    rng::seed(21);
+    Destination dest(*engine);
+    engine->addGaussianNoise(dest, c.mean, c.stddev, c.colour);
+    const rng::State after = rng::g_state;
+
+    rng::seed(21);
+    int nearTies = 0;
+    const auto expected = referenceNoise(before, c.mean, c.stddev, c.colour, nearTies);
+    EXPECT_TRUE(sameState(rng::g_state, after));
+    ASSERT_EQ(nearTies, 0) << "pick another seed: a sample sits on a half";
+    const auto actual = pixelsOf(engine->bmpWorking);
+    ASSERT_EQ(actual.size(), expected.size());
+    int mismatches = 0;
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        if (actual[i] != expected[i] && ++mismatches <= 5)
+            ADD_FAILURE() << "pixel " << i << std::hex << ": got " << actual[i] << ", expected " << expected[i];
+    EXPECT_EQ(mismatches, 0);
+    expectDestinationIsCopy(*engine, dest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GaussianNoiseFormula,
+                         testing::Values(FormulaCase{16, 10, false}, FormulaCase{16, 10, true},
+                                         FormulaCase{128, 60, true}, FormulaCase{20, 1000, false},
+                                         FormulaCase{-40, 30, true}, FormulaCase{250, 3, false}));
+
+TEST(GaussianNoise, SamplesHaveTheRequestedMeanAndDeviation)
+{
+    rng::seed(22);
+    auto engine = makeEngine(256, 256);
+    Destination dest(*engine);
+    engine->addGaussianNoise(dest, 100.0, 20.0, true);
+    double sum = 0, sum2 = 0;
+    int n = 0;
+    for (TColor32 p : pixelsOf(engine->bmpWorking))
+        for (int v : {RedComponent(p), GreenComponent(p), BlueComponent(p)}) {
+            sum += v;
+            sum2 += double(v) * v;
+            ++n;
+        }
+    const double mean = sum / n;
+    const double sd = std::sqrt(sum2 / n - mean * mean);
+    // Standard errors: 20 / sqrt(196608) = 0.045 for the mean, about 0.032 for the deviation
+    // (rounding to whole levels adds 1/12 to the variance).
+    EXPECT_NEAR(mean, 100.0, 0.25);
+    EXPECT_NEAR(sd, std::sqrt(400.0 + 1.0 / 12.0), 0.2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single samples from chosen uniforms
+// ---------------------------------------------------------------------------------------------
+
+TEST(GaussianNoise, PinnedGeneratorGivesTheChosenOutputs)
+{
+    pinNextTwo(0x0123456789ABCDEFull, 42);
+    EXPECT_EQ(rng::next(), 0x0123456789ABCDEFull);
+    EXPECT_EQ(rng::next(), 42u);
+    pinNextTwo(outputForUniform(1), outputForUniform((1ull << 53) - 1));
+    EXPECT_EQ(rng::random(), 0x1.0p-53);
+    EXPECT_EQ(rng::random(), 1.0 - 0x1.0p-53);
+}
+
+// With a deviation of 1e9 and the mean set to cancel the exact sample, the level shows 128 only
+// when the sample is within 5e-10 deviations of the exact one: the edges of both uniforms' ranges
+// and the folds of the log and cosine are checked that finely.
+TEST(GaussianNoise, SamplesAreAccurateAtTheEdgesOfTheUniforms)
+{
+    constexpr std::uint64_t full = 1ull << 53;
+    const std::uint64_t u1s[] = {1, 3, full / 2, full - 1, full / 10, 6369051672525773ull /* 1/sqrt(2) */,
+                                 6369051672525773ull + 1, full / 2 - 1, 12345};
+    const std::uint64_t u2s[] = {0, 1, full / 8, full / 4 - 1, full / 4, full / 4 + 1, full / 2, 3 * full / 4,
+                                 full - 1, full * 3 / 10};
+    constexpr double stddev = 1e9;
+    auto engine = makeEngine(1, 1);
+    Destination dest(*engine);
+    for (std::uint64_t k1 : u1s)
+        for (std::uint64_t k2 : u2s) {
+            const double u1 = static_cast<double>(k1) * 0x1.0p-53;
+            const double u2 = static_cast<double>(k2) * 0x1.0p-53;
+            SCOPED_TRACE(testing::Message() << "u1 " << u1 << " u2 " << u2);
+            const long double exact = referenceSample(u1, u2, 0.0, 1.0);
+            const double mean = static_cast<double>(128.0L - stddev * exact);
+            engine->bmpWorking.Clear(clBlack32);
+            pinNextTwo(outputForUniform(k1), outputForUniform(k2));
+            engine->addGaussianNoise(dest, mean, stddev, false);
+            EXPECT_EQ(engine->bmpWorking.Pixel(0, 0), Color32(128, 128, 128, 255));
+        }
+}
+
+TEST(GaussianNoise, AZeroFirstUniformIsDrawnAgain)
+{
+    auto engine = makeEngine(1, 1);
+    Destination dest(*engine);
+    // First output 5 gives u1 = 0; the second is the u1 used, the third the u2.
+    pinNextTwo(5, outputForUniform(1ull << 51));
+    const rng::State pinned = rng::g_state;
+    (void)rng::next();
+    const double u1 = rng::random();
+    const double u2 = rng::random();
+    const rng::State afterThree = rng::g_state;
+    rng::g_state = pinned;
+
+    engine->addGaussianNoise(dest, 128.0, 40.0, false);
+    const int level = referenceLevel(referenceSample(u1, u2, 128.0, 40.0));
+    EXPECT_EQ(u1, 0.25);
+    EXPECT_EQ(engine->bmpWorking.Pixel(0, 0), Color32(level, level, level, 255));
+    EXPECT_TRUE(sameState(rng::g_state, afterThree));
+}
+
+// Two draws per sample, one sample per background pixel in grey and three in colour, none for
+// any other pixel.
+TEST(GaussianNoise, DrawsOnlyForBackgroundPixels)
+{
+    struct Case
+    {
+        std::vector<TColor32> canvas;
+        bool colour;
+        int draws;
+    };
+    const Case cases[] = {
+        {{clBlack32, 0xFF000001u, clBlack32}, false, 4},
+        {{clBlack32, 0xFF000001u, clBlack32}, true, 12},
+        {{0xFF000001u, 0x00000000u, 0x01000000u}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour " << c.colour << ", draws " << c.draws);
+        auto engine = makeEngine(3, 1);
+        std::copy(c.canvas.begin(), c.canvas.end(), engine->bmpWorking.Bits());
+        rng::seed(23);
+        const rng::State expected = stateAfter(c.draws);
+        Destination dest(*engine);
+        engine->addGaussianNoise(dest, 16.0, 10.0, c.colour);
+        EXPECT_TRUE(sameState(rng::g_state, expected));
+        EXPECT_EQ(engine->bmpWorking.Pixel(1, 0), c.canvas[1]);
+        expectDestinationIsCopy(*engine, dest);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rounding, clamping, and the pixels that count as background
+// ---------------------------------------------------------------------------------------------
+
+TEST(GaussianNoise, ZeroDeviationGivesTheRoundedClampedMean)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double mean;
+        int level;
+    } cases[] = {
+        {0.5, 0},   {1.5, 2},       {2.5, 2},     {254.5, 254}, {255.5, 255}, {1000, 255}, {16, 16},
+        {-0.5, 0},  {-7, 0},        {0.49999999999999994, 0},   {0.5000000000000001, 1},   {inf, 255},
+        {-inf, 0},  {std::numeric_limits<double>::quiet_NaN(), 0}, // not a number: the darkest level
+    };
+    // Content pixels of every kind around the background ones.
+    const std::vector<TColor32> canvas = {clBlack32, 0xFF000001u, clBlack32, 0x00000000u, clBlack32, 0xFFFFFFFFu};
+    for (bool colour : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mean " << c.mean << (colour ? " colour" : " grey"));
+            auto engine = makeEngine(3, 2);
+            std::copy(canvas.begin(), canvas.end(), engine->bmpWorking.Bits());
+            Destination dest(*engine);
+            engine->addGaussianNoise(dest, c.mean, 0.0, colour);
+            const auto pixels = pixelsOf(engine->bmpWorking);
+            for (std::size_t i = 0; i < canvas.size(); ++i)
+                EXPECT_EQ(pixels[i], canvas[i] == clBlack32 ? Color32(c.level, c.level, c.level, 255) : canvas[i])
+                    << "pixel " << i;
+            expectDestinationIsCopy(*engine, dest);
+        }
+}
+
+// A sample that clamps to 0 leaves the pixel exactly the background again (in colour only when
+// all three do), so a second pass noises those pixels and no other.
+TEST(GaussianNoise, ASecondPassRenoisesOnlyPixelsThatClampedToBlack)
+{
+    for (bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour" : "grey");
+        rng::seed(colour ? 24 : 25);
+        auto engine = makeEngine(64, 64);
+        Destination dest(*engine);
+        engine->addGaussianNoise(dest, 0.0, 10.0, colour);
+        const auto first = pixelsOf(engine->bmpWorking);
+        int black = 0, partlyBlack = 0;
+        for (TColor32 p : first) {
+            if (p == clBlack32)
+                ++black;
+            else if (RedComponent(p) == 0 || GreenComponent(p) == 0 || BlueComponent(p) == 0)
+                ++partlyBlack;
+        }
+        // P(sample < 0.5) = 0.52 for N(0, 10): about half the pixels in grey, an eighth in colour.
+        const double expectedBlack = colour ? 0.52 * 0.52 * 0.52 : 0.52;
+        EXPECT_NEAR(black / 4096.0, expectedBlack, 0.04);
+        if (colour) {
+            EXPECT_GT(partlyBlack, 1000);
+        }
+
+        engine->addGaussianNoise(dest, 0.0, 10.0, colour);
+        const auto second = pixelsOf(engine->bmpWorking);
+        int renoised = 0;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            if (first[i] != clBlack32)
+                ASSERT_EQ(second[i], first[i]) << "pixel " << i;
+            else if (second[i] != clBlack32)
+                ++renoised;
+        }
+        EXPECT_NEAR(renoised, black * (1.0 - expectedBlack), 0.15 * black);
+    }
+}
+
+TEST(UniformNoise, BackgroundTakesEveryGreyFrom0To24AndContentStays)
+{
+    rng::seed(26);
+    auto engine = makeEngine(60, 60);
+    TColor32* bits = engine->bmpWorking.Bits();
+    bits[0] = 0xFF000001u;
+    bits[1] = 0x00000000u;
+    bits[60 * 60 - 1] = 0x80FFFFFFu;
+    const auto before = pixelsOf(engine->bmpWorking);
+    Destination dest(*engine);
+    engine->addNoise(dest);
+    int counts[25] = {};
+    const auto after = pixelsOf(engine->bmpWorking);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (before[i] != clBlack32) {
+            EXPECT_EQ(after[i], before[i]) << "pixel " << i;
+            continue;
+        }
+        const int g = BlueComponent(after[i]);
+        ASSERT_EQ(after[i], Color32(g, g, g, 255)) << "pixel " << i;
+        ASSERT_LE(g, 24);
+        ++counts[g];
+    }
+    // 3597 pixels over 25 levels: about 144 each, sd 12.
+    for (int g = 0; g < 25; ++g)
+        EXPECT_GT(counts[g], 90) << "level " << g;
+    expectDestinationIsCopy(*engine, dest);
+}
+
+} // namespace
