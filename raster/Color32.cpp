@@ -53,10 +53,12 @@ TColor32 HSVtoRGB(float H, float S, float V, int A) noexcept
     double g = v;
     double b = v;
     if (s > 0.0) {
-        const double h6 = h * 6.0;
-        double sector = std::floor(h6);
-        if (sector >= 6.0)
-            sector = 0.0;
+        double h6 = h * 6.0;
+        // A hue a hair below 0 wraps to exactly 1.0 in double precision: that is red, the start of
+        // sector 0 with no fraction, so the fraction must be reset along with the sector.
+        if (h6 >= 6.0)
+            h6 = 0.0;
+        const double sector = std::floor(h6);
         const double f = h6 - sector;
         const double p = v * (1.0 - s);
         const double q = v * (1.0 - s * f);

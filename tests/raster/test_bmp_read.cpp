@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -357,6 +358,42 @@ TEST(BmpRead, LastRowMayLackItsPadding)
     TBitmap32 bmp;
     imagefile::decodeImage(file, bmp);
     EXPECT_EQ(bmp.Pixel(2, 0), kC);
+}
+
+// Damaged copies of every good file: each either decodes to a picture within the limits or
+// fails with a runtime_error; the sanitizer build turns any stray read into a failure.
+TEST(BmpRead, DamagedFilesNeverCrash)
+{
+    std::mt19937 rng(20240307);
+    int decoded = 0;
+    int refused = 0;
+    auto attempt = [&](const Bytes& file) {
+        TBitmap32 bmp;
+        try {
+            imagefile::decodeImage(file, bmp);
+            ++decoded;
+            EXPECT_LE(bmp.Width(), imagefile::kMaxImageDimension);
+            EXPECT_LE(bmp.Height(), imagefile::kMaxImageDimension);
+        } catch (const std::runtime_error&) {
+            ++refused;
+        }
+    };
+    for (const ReadCase& c : readCases()) {
+        for (std::size_t size = 0; size < c.file.size(); ++size)
+            attempt(Bytes(c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(size)));
+        for (int i = 0; i < 300; ++i) {
+            Bytes file = c.file;
+            const int changes = 1 + int(rng() % 4);
+            for (int k = 0; k < changes; ++k) {
+                // Mostly the headers, where a wrong value does the most harm.
+                const std::size_t span = rng() % 4 == 0 ? file.size() : std::min<std::size_t>(file.size(), 70);
+                file[rng() % span] = static_cast<std::uint8_t>(rng());
+            }
+            attempt(file);
+        }
+    }
+    EXPECT_GT(decoded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace

@@ -96,6 +96,8 @@ TEST(Color32, HsvToRgbOutOfRangeInputsStayDefined)
     const Case cases[] = {
         {1.0f, 1.0f, 1.0f, Color32(255, 0, 0)},   // a full turn is red again
         {-1.0f / 3.0f, 1.0f, 1.0f, Color32(0, 0, 255)}, // hue wraps from below
+        {-1e-30f, 1.0f, 1.0f, Color32(255, 0, 0)},      // wraps to just below a full turn: still red
+        {-std::numeric_limits<float>::denorm_min(), 1.0f, 1.0f, Color32(255, 0, 0)},
         {0.0f, 2.0f, 1.0f, Color32(255, 0, 0)},   // saturation clamps at 1
         {0.0f, -1.0f, 1.0f, Color32(255, 255, 255)},
         {0.0f, 1.0f, 5.0f, Color32(255, 0, 0)},   // value clamps at 1
