@@ -42,6 +42,13 @@ void TPanel::setOnResize(std::function<void()> handler)
     m_notifiedSize = size();
 }
 
+void TMouseUpButton::mousePressEvent(QMouseEvent* event)
+{
+    QPushButton::mousePressEvent(event);
+    // Keep presses of the other buttons too, so that their release comes back here.
+    event->accept();
+}
+
 void TMouseUpButton::mouseReleaseEvent(QMouseEvent* event)
 {
     const Qt::MouseButton button = event->button();

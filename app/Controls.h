@@ -56,5 +56,6 @@ signals:
     void mouseUp(Qt::MouseButton button);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };

@@ -1,0 +1,337 @@
+// The final-image panel: foreground stars, noise and tint through their dialogs, the history of
+// versions, redrawing, and saving the picture.
+#include "WindowFixture.h"
+
+#include "Controls.h"
+#include "ImageHistoryManager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateTime>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+void pick(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+QStringList items(const QComboBox* box)
+{
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
+}
+
+//! Clicks button, which opens dialog type D modally, and answers with "Appliquer" or "Annuler".
+template <class D>
+bool throughDialog(QPushButton* button, bool apply, QPoint* placedAt = nullptr)
+{
+    ModalCloser<D> closer([&](D* dialog) {
+        if (placedAt)
+            *placedAt = dialog->pos();
+        (apply ? dialog->Button1 : dialog->Button2)->click();
+    });
+    button->click();
+    return closer.ran();
+}
+
+std::uint32_t le32(const QByteArray& b, int at)
+{
+    std::uint32_t v;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+} // namespace
+
+class TestFinalImage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void noiseAddsAVersionEvenWhenCancelled();
+    void tintAddsAVersionEvenWhenCancelled();
+    void pixelStarsAddVersions();
+    void foregroundSetChoice();
+    void bringingBackAVersionMakesItTheWorkingPicture();
+    void clearButtonEmptiesHistoryAndDrawsANewCluster();
+    void redrawByKeyboardDrawsPixelsAndByMouseTheSelectedMode();
+    void savingWritesA32BitBmpAndConfirms();
+    void savingNeverReplacesAnEarlierPicture();
+    void failedSaveShowsTheReasonAndChangesNothing();
+
+private:
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<WindowUnderTest> w;
+};
+
+void TestFinalImage::init()
+{
+    folder = std::make_unique<ProgramFolder>();
+    folder->makeStandard();
+    w = std::make_unique<WindowUnderTest>(*folder);
+    (*w)->ButtonOptionsAvantPlan->click();
+}
+
+void TestFinalImage::cleanup()
+{
+    w.reset();
+    folder.reset();
+}
+
+void TestFinalImage::noiseAddsAVersionEvenWhenCancelled()
+{
+    TFrmMain* m = w->window;
+    const auto bare = snapshot(w->picture());
+    QPoint placed;
+    QCursor::setPos(m->mapToGlobal(QPoint(300, 200)));
+    QVERIFY(throughDialog<TFrmAddNoiseBackGround>(m->ButtonBruitCCD, true, &placed));
+    // The dialog's left edge is at the cursor, vertically centred on it.
+    QCOMPARE(placed.x(), QCursor::pos().x());
+    // (Before its first showing the dialog's frame is not known yet, so the centring may be off
+    // by half the frame.)
+    QVERIFY(qAbs(placed.y() + FrmAddNoiseBackGround->frameGeometry().height() / 2 - QCursor::pos().y()) <= 4);
+    QCOMPARE(items(m->ComboBoxImageHistory), QStringList{"Image v1"});
+    QCOMPARE(m->ComboBoxImageHistory->currentIndex(), -1);
+    QVERIFY(litPixels(w->picture()) > litPixels(*bare)); // the sky got noise (mean 16)
+    QVERIFY(samePixels(*m->ImageHistory->GetAt(0), w->picture()));
+    QVERIFY(samePixels(m->shape3d->bmpWorking, w->picture()));
+
+    QVERIFY(throughDialog<TFrmAddNoiseBackGround>(m->ButtonBruitCCD, false));
+    QCOMPARE(items(m->ComboBoxImageHistory), (QStringList{"Image v1", "Image v2"}));
+    QVERIFY(samePixels(*m->ImageHistory->GetAt(1), *m->ImageHistory->GetAt(0)));
+}
+
+void TestFinalImage::tintAddsAVersionEvenWhenCancelled()
+{
+    TFrmMain* m = w->window;
+    // Bright stars in the ring round the centre, so that the tint shows.
+    m->shape3d->bmpWorking.Clear(clBlack32);
+    for (int x = m->centerX + 40; x < m->centerX + 60; ++x)
+        m->shape3d->bmpWorking.SetPixel(x, m->centerY, Color32(255, 255, 255));
+    m->shape3d->bmpWorking.DrawTo(m->Image32bits->Bitmap);
+    const auto before = snapshot(w->picture());
+
+    QVERIFY(throughDialog<TFrmTeinteOvix>(m->ButtonAppliqueTeinte, false));
+    QCOMPARE(items(m->ComboBoxImageHistory), QStringList{"Image v1"});
+    QVERIFY(samePixels(*before, w->picture()));
+
+    QVERIFY(throughDialog<TFrmTeinteOvix>(m->ButtonAppliqueTeinte, true));
+    QCOMPARE(items(m->ComboBoxImageHistory), (QStringList{"Image v1", "Image v2"}));
+    QVERIFY(!samePixels(*before, w->picture()));
+    const TColor32 tinted = w->picture().Pixel(m->centerX + 50, m->centerY);
+    QVERIFY(GreenComponent(tinted) < 255 && RedComponent(tinted) >= GreenComponent(tinted));
+}
+
+void TestFinalImage::pixelStarsAddVersions()
+{
+    TFrmMain* m = w->window;
+    const auto bare = snapshot(w->picture());
+    m->ButtonAddEtoileAvantPlanPixels->click();
+    m->ButtonAddEtoileAvantPlanPixels->click();
+    QCOMPARE(items(m->ComboBoxImageHistory), (QStringList{"Image v1", "Image v2"}));
+    QVERIFY(!samePixels(*bare, *m->ImageHistory->GetAt(0)));
+    QVERIFY(!samePixels(*m->ImageHistory->GetAt(0), *m->ImageHistory->GetAt(1)));
+}
+
+void TestFinalImage::foregroundSetChoice()
+{
+    TFrmMain* m = w->window;
+    QVERIFY(!m->ButtonAddEtoileAvantPlan->isEnabled());
+    pick(m->ComboBoxTypeEtoilesAvantPlan, 1);
+    QCOMPARE(m->ComboBoxTypeEtoilesAvantPlan->currentText(), QStringLiteral("etoilesAvantPlan-grossesEtoiles-1"));
+    QCOMPARE(m->ComboBoxNbrEtoiles->currentText(), QStringLiteral("4"));
+    QVERIFY(m->ButtonAddEtoileAvantPlan->isEnabled());
+    QCOMPARE(static_cast<int>(m->shape3d->bmpstarsAvantPlanType1.size()), 2);
+
+    const auto before = snapshot(w->picture());
+    m->ButtonAddEtoileAvantPlan->click();
+    QCOMPARE(items(m->ComboBoxImageHistory), QStringList{"Image v1"});
+    QVERIFY(!samePixels(*before, w->picture()));
+
+    // Another set keeps the count; "Choissisez..." disables the button and keeps the sprites.
+    m->ComboBoxNbrEtoiles->setCurrentIndex(0);
+    pick(m->ComboBoxTypeEtoilesAvantPlan, 2);
+    QCOMPARE(m->ComboBoxNbrEtoiles->currentText(), QStringLiteral("1"));
+    QCOMPARE(static_cast<int>(m->shape3d->bmpstarsAvantPlanType1.size()), 1);
+    pick(m->ComboBoxTypeEtoilesAvantPlan, 0);
+    QVERIFY(!m->ButtonAddEtoileAvantPlan->isEnabled());
+    QCOMPARE(static_cast<int>(m->shape3d->bmpstarsAvantPlanType1.size()), 1);
+}
+
+void TestFinalImage::bringingBackAVersionMakesItTheWorkingPicture()
+{
+    TFrmMain* m = w->window;
+    for (int i = 0; i < 3; ++i)
+        m->ButtonAddEtoileAvantPlanPixels->click();
+    QCOMPARE(m->ComboBoxImageHistory->count(), 3);
+    const auto v1 = snapshot(*m->ImageHistory->GetAt(0));
+    const auto v3 = snapshot(*m->ImageHistory->GetAt(2));
+
+    pick(m->ComboBoxImageHistory, 0);
+    QVERIFY(samePixels(*v1, w->picture()));
+    QVERIFY(samePixels(*v1, m->shape3d->bmpWorking));
+
+    // Noise on version 1 becomes version 4; versions 2 and 3 stay.
+    QVERIFY(throughDialog<TFrmAddNoiseBackGround>(m->ButtonBruitCCD, true));
+    QCOMPARE(items(m->ComboBoxImageHistory), (QStringList{"Image v1", "Image v2", "Image v3", "Image v4"}));
+    QCOMPARE(m->ComboBoxImageHistory->currentIndex(), 0);
+    QVERIFY(samePixels(*v3, *m->ImageHistory->GetAt(2)));
+    const TBitmap32& v4 = *m->ImageHistory->GetAt(3);
+    // Version 4 is version 1 with its black sky replaced by noise and every other pixel kept.
+    int kept = 0;
+    for (int i = 0; i < v4.Width() * v4.Height(); ++i) {
+        const TColor32 old = v1->Bits()[i];
+        if (old != clBlack32) {
+            QCOMPARE(v4.Bits()[i], old);
+            ++kept;
+        }
+    }
+    QVERIFY(kept > 0);
+    QVERIFY(!samePixels(*v1, v4));
+}
+
+void TestFinalImage::clearButtonEmptiesHistoryAndDrawsANewCluster()
+{
+    TFrmMain* m = w->window;
+    m->ButtonAddEtoileAvantPlanPixels->click();
+    const float x0 = m->shape3d->TreeDimensionForm.front().x;
+    m->ButtonSupprimerHistorique->click();
+    QCOMPARE(m->ComboBoxImageHistory->count(), 0);
+    QCOMPARE(m->ImageHistory->GetCount(), 0);
+    QVERIFY(m->shape3d->TreeDimensionForm.front().x != x0);
+    // Choosing from the empty box does nothing.
+    emit m->ComboBoxImageHistory->activated(0);
+    QVERIFY(w->errors.isEmpty());
+}
+
+void TestFinalImage::redrawByKeyboardDrawsPixelsAndByMouseTheSelectedMode()
+{
+    TFrmMain* m = w->window;
+    m->RadioButtonRealiste->setChecked(true);
+    const auto sprites = snapshot(w->picture());
+    m->RadioButtonPixel->setChecked(true);
+    const auto pixels = snapshot(w->picture());
+    m->RadioButtonRealiste->setChecked(true);
+
+    m->ButtonAddEtoileAvantPlanPixels->click();
+    QVERIFY(!samePixels(*sprites, w->picture()));
+    // The keyboard (space) runs only the click handler: pixels, even in sprite mode.
+    m->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m));
+    m->ButtonRedrawOvix->setFocus();
+    QTest::keyClick(m->ButtonRedrawOvix, Qt::Key_Space);
+    QVERIFY(samePixels(*pixels, w->picture()));
+    // A mouse click runs the click handler, then the mouse-up handler: the selected mode.
+    QTest::mouseClick(m->ButtonRedrawOvix, Qt::LeftButton);
+    QVERIFY(samePixels(*sprites, w->picture()));
+    // Releasing another button runs only the mouse-up handler.
+    m->ButtonRedrawOvixClick();
+    QTest::mouseClick(m->ButtonRedrawOvix, Qt::RightButton);
+    QVERIFY(samePixels(*sprites, w->picture()));
+    // The history is untouched.
+    QCOMPARE(m->ComboBoxImageHistory->count(), 1);
+}
+
+void TestFinalImage::savingWritesA32BitBmpAndConfirms()
+{
+    TFrmMain* m = w->window;
+    QString message;
+    ModalCloser<QMessageBox> closer([&](QMessageBox* box) {
+        message = box->text();
+        QCOMPARE(box->icon(), QMessageBox::NoIcon);
+        QCOMPARE(box->buttons().size(), 1);
+        box->accept();
+    });
+    const QDateTime before = QDateTime::currentDateTime();
+    m->ButtonSaveImage->click();
+    QVERIFY(closer.ran());
+    const QString path = m->lastSavedPicture();
+    QCOMPARE(message, QString::fromUtf8("Image enregistrée : ") + QDir::toNativeSeparators(path));
+    const QString name = QFileInfo(path).fileName();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-\\d{6}(-\\d+)?\\.bmp$")).match(name).hasMatch(),
+             qPrintable(name));
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir(folder->file(QStringLiteral("imagesSauvagarder"))).absolutePath());
+    QVERIFY(name >= before.toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    const TBitmap32& pic = w->picture();
+    QCOMPARE(b.size(), 122 + pic.Width() * pic.Height() * 4);
+    QCOMPARE(b.left(2), QByteArray("BM"));
+    QCOMPARE(le32(b, 2), static_cast<std::uint32_t>(b.size()));
+    QCOMPARE(le32(b, 10), 122u);
+    QCOMPARE(le32(b, 14), 108u);
+    QCOMPARE(static_cast<int>(le32(b, 18)), pic.Width());
+    QCOMPARE(static_cast<int>(le32(b, 22)), pic.Height());
+    QCOMPARE(le32(b, 30), 3u);
+    // The bottom row comes first, pixels as blue, green, red, alpha.
+    QCOMPARE(le32(b, 122), pic.Pixel(0, pic.Height() - 1));
+    const int x = pic.Width() / 2;
+    QCOMPARE(le32(b, 122 + (pic.Height() - 1) * pic.Width() * 4 + x * 4), pic.Pixel(x, 0));
+
+    TBitmap32 back;
+    back.LoadFromFile(path.toStdString());
+    QVERIFY(samePixels(back, pic));
+}
+
+void TestFinalImage::savingNeverReplacesAnEarlierPicture()
+{
+    TFrmMain* m = w->window;
+    // Pictures already named after this second and the next two.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int s = 0; s < 3; ++s) {
+        const QString name = now.addSecs(s).toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QStringLiteral(".bmp");
+        folder->writeText(QStringLiteral("imagesSauvagarder/") + name, "earlier picture");
+        taken << name;
+    }
+    QStringList saved;
+    for (int i = 0; i < 2; ++i) {
+        ModalCloser<QMessageBox> closer([](QMessageBox* box) { box->accept(); });
+        m->ButtonSaveImage->click();
+        QVERIFY(closer.ran());
+        saved << m->lastSavedPicture();
+    }
+    QVERIFY(saved[0] != saved[1]);
+    for (const QString& path : saved) {
+        QVERIFY(QFileInfo(path).fileName().contains(QRegularExpression(QStringLiteral("-\\d+\\.bmp$"))));
+        QCOMPARE(QFileInfo(path).size(), 122 + w->picture().Width() * w->picture().Height() * 4);
+    }
+    for (const QString& name : taken)
+        QCOMPARE(folder->readText(QStringLiteral("imagesSauvagarder/") + name), QByteArray("earlier picture"));
+}
+
+void TestFinalImage::failedSaveShowsTheReasonAndChangesNothing()
+{
+    TFrmMain* m = w->window;
+    m->ButtonAddEtoileAvantPlanPixels->click();
+    const auto before = snapshot(w->picture());
+    QDir(folder->file(QStringLiteral("imagesSauvagarder"))).removeRecursively();
+    folder->writeText(QStringLiteral("imagesSauvagarder"), "a file where the folder should be");
+
+    ModalCloser<QMessageBox> closer([](QMessageBox* box) { box->accept(); }, 300);
+    m->ButtonSaveImage->click();
+    QVERIFY(!closer.ran()); // no confirmation
+    QCOMPARE(w->errors.size(), 1);
+    QVERIFY2(w->errors.first().contains(QStringLiteral("imagesSauvagarder")), qPrintable(w->errors.first()));
+    QVERIFY(m->lastSavedPicture().isEmpty());
+    QVERIFY(samePixels(*before, w->picture()));
+    QCOMPARE(m->ComboBoxImageHistory->count(), 1);
+}
+
+QTEST_MAIN(TestFinalImage)
+#include "test_finalimage.moc"
