@@ -47,7 +47,7 @@ TColor32 HSVtoRGB(float H, float S, float V, int A) noexcept
         s = 0.0;
     if (std::isnan(v))
         v = 0.0;
-    h -= std::floor(h); // wrap into [0, 1)
+    h -= std::floor(h); // wrap into [0, 1]; see below for 1 itself
 
     double r = v;
     double g = v;

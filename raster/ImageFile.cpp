@@ -242,6 +242,9 @@ class TemporaryFile
 public:
     explicit TemporaryFile(const std::string& target) : m_target(target)
     {
+        // An empty name would put the temporary file in the working folder for nothing.
+        if (target.empty())
+            failWithErrno("Cannot create file", target, ENOENT);
         // O_EXCL makes the name ours; the usual creation mode keeps the umask's say over the
         // saved file's permissions, which mkstemp's 0600 would not.
         static std::atomic<unsigned> counter{0};

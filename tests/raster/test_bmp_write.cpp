@@ -187,6 +187,7 @@ TEST_F(BmpSave, FailureCarriesTheSystemReasonAndLeavesTheFolderAsItWas)
         std::string message;
     };
     const Case cases[] = {
+        {"", "Cannot create file \"\". No such file or directory"},
         {path("missing/x.bmp"), "Cannot create file \"" + path("missing/x.bmp") + "\". No such file or directory"},
         {path("plain/x.bmp"), "Cannot create file \"" + path("plain/x.bmp") + "\". Not a directory"},
         // The target is a folder: the file is written, then cannot take the folder's place.

@@ -94,6 +94,24 @@ TEST(ImageRead, OtherQtFormatLoadsOpaque)
     EXPECT_EQ(pixelsOf(bmp), (std::vector<TColor32>{Color32(1, 2, 3), Color32(250, 128, 114)}));
 }
 
+TEST(ImageRead, PluginFormatLoadsWithoutAnApplication)
+{
+    // JPEG comes from a plugin, which Qt finds without an application object.
+    if (!QImageReader::supportedImageFormats().contains("jpeg"))
+        GTEST_SKIP() << "no JPEG plugin";
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(qRgb(250, 128, 114));
+    TBitmap32 bmp;
+    imagefile::decodeImage(encodeWithQt(image, "JPEG"), bmp);
+    ASSERT_EQ(bmp.Width(), 4);
+    for (TColor32 c : pixelsOf(bmp)) {
+        EXPECT_EQ(AlphaComponent(c), 255);
+        EXPECT_NEAR(RedComponent(c), 250, 4);
+        EXPECT_NEAR(GreenComponent(c), 128, 4);
+        EXPECT_NEAR(BlueComponent(c), 114, 4);
+    }
+}
+
 TEST(ImageRead, PngHeaderTooLargeIsRefusedBeforeDecoding)
 {
     // A PNG whose header claims 100000 x 100000 pixels; only the header is needed to refuse it.
