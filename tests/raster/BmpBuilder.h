@@ -28,7 +28,7 @@ inline void putU32(Bytes& b, std::size_t at, std::uint32_t v)
 //! What goes into a test file. Rows are given as stored, first stored row first, without their
 //! padding: the builder pads each to 4 bytes with 0xEE, so a reader that ignores the padding
 //! reads visibly wrong pixels.
-struct Spec
+struct Recipe
 {
     std::uint32_t headerSize = 40;
     std::int32_t width = 0;
@@ -44,7 +44,7 @@ struct Spec
     std::optional<std::uint32_t> pixelOffset; //!< overrides the true offset
 };
 
-inline Bytes build(const Spec& s)
+inline Bytes build(const Recipe& s)
 {
     Bytes b(14 + s.headerSize, 0);
     b[0] = 'B';

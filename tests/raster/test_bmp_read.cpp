@@ -11,7 +11,7 @@
 #include <vector>
 
 using testbmp::Bytes;
-using testbmp::Spec;
+using testbmp::Recipe;
 
 namespace {
 
@@ -76,9 +76,9 @@ struct ReadCase
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
-Spec spec3x2(std::uint32_t headerSize, std::uint16_t bitCount, std::uint32_t compression = 0)
+Recipe recipe3x2(std::uint32_t headerSize, std::uint16_t bitCount, std::uint32_t compression = 0)
 {
-    Spec s;
+    Recipe s;
     s.headerSize = headerSize;
     s.width = 3;
     s.height = 2;
@@ -93,63 +93,63 @@ std::vector<ReadCase> readCases()
     const std::vector<TColor32> opaque = {kA, kB, kC, kD, kE, kF};
 
     { // 9 bytes of pixels and 3 of padding per row
-        Spec s = spec3x2(40, 24);
+        Recipe s = recipe3x2(40, 24);
         s.rows = {bgr({kD, kE, kF}), bgr({kA, kB, kC})};
         cases.push_back({"Rgb24BottomUp", build(s), 3, 2, opaque});
     }
     {
-        Spec s = spec3x2(40, 24);
+        Recipe s = recipe3x2(40, 24);
         s.height = -2;
         s.rows = {bgr({kA, kB, kC}), bgr({kD, kE, kF})};
         cases.push_back({"Rgb24TopDown", build(s), 3, 2, opaque});
     }
     {
-        Spec s = spec3x2(12, 24);
+        Recipe s = recipe3x2(12, 24);
         s.rows = {bgr({kD, kE, kF}), bgr({kA, kB, kC})};
         cases.push_back({"CoreHeaderRgb24", build(s), 3, 2, opaque});
     }
     {
         const std::vector<TColor32> px = {withAlpha(kA, 0), withAlpha(kB, 0x80), withAlpha(kC, 0xFF),
                                           withAlpha(kD, 0x01), withAlpha(kE, 0), withAlpha(kF, 0x40)};
-        Spec s = spec3x2(40, 32);
+        Recipe s = recipe3x2(40, 32);
         s.rows = {u32s({px[3], px[4], px[5]}), u32s({px[0], px[1], px[2]})};
         cases.push_back({"Rgb32BasicHeaderKeepsAlpha", build(s), 3, 2, px});
     }
     { // alpha bytes all 0 in a file without an alpha mask: meant to be opaque
-        Spec s = spec3x2(40, 32);
+        Recipe s = recipe3x2(40, 32);
         s.rows = {u32s({kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu}), u32s({kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu})};
         cases.push_back({"Rgb32BasicHeaderAllZeroAlphaLoadsOpaque", build(s), 3, 2, opaque});
     }
     {
-        Spec s = spec3x2(52, 32, 3);
+        Recipe s = recipe3x2(52, 32, 3);
         s.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
         s.rows = {u32s({kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu}), u32s({kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu})};
         cases.push_back({"BitFieldsV2HeaderAllZeroAlphaLoadsOpaque", build(s), 3, 2, opaque});
     }
     { // masks stored right behind a basic header; the free top byte still carries alpha
         const std::vector<TColor32> px = {withAlpha(kA, 0), withAlpha(kB, 7), kC, kD, kE, kF};
-        Spec s = spec3x2(40, 32, 3);
+        Recipe s = recipe3x2(40, 32, 3);
         s.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
         s.rows = {u32s({px[3], px[4], px[5]}), u32s({px[0], px[1], px[2]})};
         cases.push_back({"BitFieldsMasksBehindBasicHeader", build(s), 3, 2, px});
     }
     { // an alpha mask is taken at its word: all-zero alpha stays transparent
         const std::vector<TColor32> px = {kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu, kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu};
-        Spec s = spec3x2(108, 32, 3);
+        Recipe s = recipe3x2(108, 32, 3);
         s.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
         s.rows = {u32s({px[3], px[4], px[5]}), u32s({px[0], px[1], px[2]})};
         cases.push_back({"V4AlphaMaskKeepsAllZeroAlpha", build(s), 3, 2, px});
     }
     {
         const std::vector<TColor32> px = {withAlpha(kA, 0x11), withAlpha(kB, 0), kC, withAlpha(kD, 0xFE), kE, withAlpha(kF, 0)};
-        Spec s = spec3x2(124, 32, 3);
+        Recipe s = recipe3x2(124, 32, 3);
         s.height = -2;
         s.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
         s.rows = {u32s({px[0], px[1], px[2]}), u32s({px[3], px[4], px[5]})};
         cases.push_back({"V5AlphaMaskTopDown", build(s), 3, 2, px});
     }
     { // a version-4 header whose alpha mask is 0 declares no alpha
-        Spec s = spec3x2(108, 32, 0);
+        Recipe s = recipe3x2(108, 32, 0);
         s.masks = {0, 0, 0, 0};
         s.rows = {u32s({withAlpha(kD, 5), kE & 0xFFFFFFu, kF}), u32s({kA, withAlpha(kB, 0x80), kC})};
         cases.push_back({"V4ZeroAlphaMaskLoadsOpaque", build(s), 3, 2, opaque});
@@ -160,13 +160,13 @@ std::vector<ReadCase> readCases()
                    std::uint32_t(BlueComponent(c)) << 16 | std::uint32_t(AlphaComponent(c)) << 24;
         };
         const std::vector<TColor32> px = {withAlpha(kA, 0), withAlpha(kB, 0x80), kC, kD, withAlpha(kE, 3), kF};
-        Spec s = spec3x2(40, 32, 6);
+        Recipe s = recipe3x2(40, 32, 6);
         s.masks = {0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};
         s.rows = {u32s({rgba(px[3]), rgba(px[4]), rgba(px[5])}), u32s({rgba(px[0]), rgba(px[1]), rgba(px[2])})};
         cases.push_back({"AlphaBitFieldsRgbaOrder", build(s), 3, 2, px});
     }
     { // 10 bits a channel, scaled to 8; the two free top bits are not alpha
-        Spec s = spec3x2(40, 32, 3);
+        Recipe s = recipe3x2(40, 32, 3);
         s.masks = {0x3FF00000u, 0x000FFC00u, 0x000003FFu};
         const std::uint32_t full = 0x3FFu;
         const std::uint32_t half = 512u; // 512 * 255 / 1023 = 127.6
@@ -177,14 +177,14 @@ std::vector<ReadCase> readCases()
                           Color32(255, 0, 0), Color32(0, 255, 0)}});
     }
     { // 6 bytes of pixels and 2 of padding per row; the top bit is unused
-        Spec s = spec3x2(40, 16);
+        Recipe s = recipe3x2(40, 16);
         s.rows = {u16s({0x001Fu, 0x8000u | (16u << 10 | 16u << 5 | 16u), 0x0000u}), u16s({0x7FFFu, 0x7C00u, 0x03E0u})};
         cases.push_back({"Rgb16Is555", build(s), 3, 2,
                          {Color32(255, 255, 255), Color32(255, 0, 0), Color32(0, 255, 0), Color32(0, 0, 255),
                           Color32(132, 132, 132), Color32(0, 0, 0)}});
     }
     {
-        Spec s = spec3x2(40, 16, 3);
+        Recipe s = recipe3x2(40, 16, 3);
         s.masks = {0xF800u, 0x07E0u, 0x001Fu};
         s.rows = {u16s({0x001Fu, 0x0400u, 0x0000u}), u16s({0xFFFFu, 0xF800u, 0x07E0u})};
         cases.push_back({"BitFields565", build(s), 3, 2,
@@ -192,7 +192,7 @@ std::vector<ReadCase> readCases()
                           Color32(0, 130, 0), Color32(0, 0, 0)}});
     }
     {
-        Spec s = spec3x2(108, 16, 3);
+        Recipe s = recipe3x2(108, 16, 3);
         s.masks = {0x7C00u, 0x03E0u, 0x001Fu, 0x8000u};
         s.rows = {u16s({0x801Fu, 0x001Fu, 0x0000u}), u16s({0xFC00u, 0x7C00u, 0xFFFFu})};
         cases.push_back({"V4Argb1555", build(s), 3, 2,
@@ -200,32 +200,32 @@ std::vector<ReadCase> readCases()
                           Color32(0, 0, 255, 0), Color32(0, 0, 0, 0)}});
     }
     { // index 7 lies past the 3 colours: opaque black
-        Spec s = spec3x2(40, 8);
+        Recipe s = recipe3x2(40, 8);
         s.coloursUsed = 3;
         s.palette = paletteOf({kA, kB, kC});
         s.rows = {Bytes{2, 7, 0}, Bytes{0, 1, 2}};
         cases.push_back({"Palette8", build(s), 3, 2, {kA, kB, kC, kC, clBlack32, kA}});
     }
     { // 3 pixels take a byte and a half; the unused nibble is garbage
-        Spec s = spec3x2(40, 4);
+        Recipe s = recipe3x2(40, 4);
         s.palette = paletteOf({kA, kB, kC, kD});
         s.rows = {Bytes{0x32, 0x1F}, Bytes{0x01, 0x2F}};
         cases.push_back({"Palette4", build(s), 3, 2, {kA, kB, kC, kD, kC, kB}});
     }
     {
-        Spec s = spec3x2(40, 1);
+        Recipe s = recipe3x2(40, 1);
         s.palette = paletteOf({kA, kF});
         s.rows = {Bytes{0b01011111}, Bytes{0b10111111}};
         cases.push_back({"Palette1", build(s), 3, 2, {kF, kA, kF, kA, kF, kA}});
     }
     { // three-byte palette entries
-        Spec s = spec3x2(12, 8);
+        Recipe s = recipe3x2(12, 8);
         s.palette = paletteOf({kE, kF}, 3);
         s.rows = {Bytes{1, 1, 0}, Bytes{0, 1, 0}};
         cases.push_back({"CoreHeaderPalette8", build(s), 3, 2, {kE, kF, kE, kF, kF, kE}});
     }
     { // run-length encoded: count and index pairs, 0 0 ends a row, 0 1 the picture
-        Spec s = spec3x2(40, 8, 1);
+        Recipe s = recipe3x2(40, 8, 1);
         s.coloursUsed = 3;
         s.palette = paletteOf({kA, kB, kC});
         s.padRows = false;
@@ -269,7 +269,7 @@ void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes validRgb24()
 {
-    Spec s = spec3x2(40, 24);
+    Recipe s = recipe3x2(40, 24);
     s.rows = {bgr({kD, kE, kF}), bgr({kA, kB, kC})};
     return build(s);
 }
@@ -295,7 +295,7 @@ Bytes cut(Bytes b, std::size_t size)
 std::vector<BrokenCase> brokenCases()
 {
     const Bytes ok = validRgb24(); // 54 bytes of headers, then 2 rows of 12
-    Spec bitFields = spec3x2(40, 32, 3);
+    Recipe bitFields = recipe3x2(40, 32, 3);
     bitFields.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
     bitFields.rows = {u32s({kA, kB, kC}), u32s({kD, kE, kF})};
 

@@ -43,7 +43,7 @@ Bytes translucentPng()
 //! not, so a load that keeps it went through ours.
 Bytes bmpWithAlpha()
 {
-    testbmp::Spec s;
+    testbmp::Recipe s;
     s.width = 2;
     s.height = 1;
     s.bitCount = 32;
