@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 // Hand-drawn: Qt's own colour chooser is a whole dialog, far too large for the small area the tint
 // dialog has, and no packaged widget library offers a compact square-and-strip picker.
@@ -182,17 +181,15 @@ void TColorPickerHSV::updateSquareImage()
     QImage image(sq.size(), QImage::Format_RGB32);
     if (image.isNull())
         return; // out of memory: the square is left undrawn rather than failing the paint
+    // Drawn with the very conversion a pick uses, so the colour under the pointer is the one picked.
     const int w = sq.width();
     const int h = sq.height();
-    std::vector<float> saturations(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x)
-        saturations[static_cast<std::size_t>(x)] = fraction(x, w);
     for (int y = 0; y < h; ++y) {
         const float v = 1.0f - fraction(y, h);
         // TColor32 and QRgb share the layout [AAAAAAAA][RRRRRRRR][GGGGGGGG][BBBBBBBB].
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < w; ++x)
-            row[x] = HSVtoRGB(m_h, saturations[static_cast<std::size_t>(x)], v, 255);
+            row[x] = HSVtoRGB(m_h, fraction(x, w), v, 255);
     }
     m_squareImage = std::move(image);
     m_squareImageHue = m_h;
@@ -222,8 +219,11 @@ void TColorPickerHSV::paintEvent(QPaintEvent* /*event*/)
     QPainter p(this);
     p.fillRect(rect(), palette().window());
 
-    // The frame shows the focus, so the keyboard user sees where the arrow keys go.
-    p.setPen(hasFocus() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid));
+    // The frame shows the focus, so the keyboard user sees where the arrow keys go. Unfocused it is
+    // the text colour toned down, which stands out on light and dark themes alike.
+    QColor frame = palette().color(QPalette::WindowText);
+    frame.setAlpha(110);
+    p.setPen(hasFocus() ? palette().color(QPalette::Highlight) : frame);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 
     const QRect sq = squareRect();

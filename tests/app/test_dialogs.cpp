@@ -110,8 +110,8 @@ private slots:
 
     void endings_data();
     void endings();
-    void activationResetsCancel_data();
-    void activationResetsCancel();
+    void showingOrActivatingResetsCancel_data();
+    void showingOrActivatingResetsCancel();
     void noiseChoicesSurviveShowings();
     void tintChoicesSurviveShowings();
     void secondTwentySixReadsAsTwentySix();
@@ -410,21 +410,30 @@ void TestDialogs::endings()
     QVERIFY(!d->isVisible());
 }
 
-void TestDialogs::activationResetsCancel_data()
+void TestDialogs::showingOrActivatingResetsCancel_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::newRow("noise") << "noise";
     QTest::newRow("tint") << "tint";
 }
 
-void TestDialogs::activationResetsCancel()
+void TestDialogs::showingOrActivatingResetsCancel()
 {
     QFETCH(QString, dialog);
     const auto d = makeDialog(dialog);
+
+    // Coming back from another application while the dialog is open.
     cancelOf(d.get()) = false;
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(d.get(), &activate);
     QVERIFY(cancelOf(d.get()));
+
+    // Shown where the window system does not activate it (or not yet).
+    cancelOf(d.get()) = false;
+    d->setAttribute(Qt::WA_ShowWithoutActivating);
+    d->show();
+    QVERIFY(cancelOf(d.get()));
+    d->hide();
 }
 
 void TestDialogs::noiseChoicesSurviveShowings()
