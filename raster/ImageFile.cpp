@@ -63,13 +63,6 @@ public:
             ::close(m_fd);
     }
     [[nodiscard]] int get() const noexcept { return m_fd; }
-    //! Closes now and reports the error close gives, 0 when none.
-    [[nodiscard]] int close() noexcept
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
 
 private:
     int m_fd;
