@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include <span>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -41,62 +43,91 @@ constexpr double kTwoPi = 6.283185307179586;
     return u;
 }
 
-//! The normal samples are computed in batches: the uniforms are drawn one pixel after the other
-//! (so the generator is used in exactly the order of a sample-by-sample walk), and the transform
-//! then runs over the whole batch at once, two lanes at a time where SSE2 is there. A multiple of
-//! 3 so that a batch always ends on a whole colour pixel.
-constexpr std::size_t kNoiseBatch = 384;
+} // namespace
 
-#if defined(__SSE2__)
+// The transform from uniforms to grey levels comes in a plain version and in SIMD versions chosen
+// once at run time. They are reachable from outside this file only so that the tests can run the
+// same uniforms through every version; the tests declare them again (EffectsTestSupport.h).
+namespace effectkernels {
 
-// Accuracy of the approximations below, over the inputs the generator can give (u1 a multiple
-// of 2^-53 in (0, 1), u2 in [0, 1)): log and cosine are within a few units in the last place of
-// double, so a sample differs from the textbook formula by less than 1e-14 standard deviations,
-// far below the rounding to whole grey levels. A sample of stddev 0 is exactly the mean, because
-// 0 times any finite number is 0.
+//! out[k] := mean + stddev * sqrt(-2 ln u1[k]) * cos(2 pi u2[k]) rounded half to even and clamped
+//! into 0..255, a sample that is not a number giving 0. u1 in (0, 1), u2 in [0, 1); count is a
+//! multiple of 4.
+using GaussianLevelsFn = void (*)(const double* u1, const double* u2, std::size_t count, double mean,
+                                  double stddev, std::int32_t* out) noexcept;
 
-//! ln(u) for a positive normal u, on two lanes. u = m * 2^e with m in [sqrt(1/2), sqrt(2)), and
-//! ln m = 2 atanh(s), s = (m - 1) / (m + 1), |s| <= 0.1716, summed to s^19 (error below 1e-17).
-[[nodiscard]] inline __m128d logPositive(__m128d u) noexcept
+struct GaussianLevelsKernel
+{
+    const char* name;
+    GaussianLevelsFn fn;
+};
+
+//! The library's log, square root and cosine, one sample at a time: the reference, and the
+//! version for CPUs without SIMD.
+void gaussianLevelsPlain(const double* u1, const double* u2, std::size_t count, double mean, double stddev,
+                         std::int32_t* out) noexcept
+{
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = roundClampByte(mean + stddev * std::sqrt(-2.0 * std::log(u1[k])) * std::cos(kTwoPi * u2[k]));
+}
+
+} // namespace effectkernels
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// The SIMD versions replace the library's log and cosine by the series below, which stay within a
+// few units in the last place of double over the generator's inputs (u1 a multiple of 2^-53 in
+// (0, 1), u2 in [0, 1)): a sample differs from the textbook formula by less than 1e-14 standard
+// deviations, far below the rounding to whole levels. A sample of stddev 0 is exactly the mean,
+// since 0 times any finite number is 0.
+//
+// ln u: u = m * 2^e with m in [sqrt(1/2), sqrt(2)); ln m = 2 atanh(s), s = (m - 1) / (m + 1),
+// |s| <= 0.1716, summed to s^19 (error below 1e-17).
+// cos(2 pi u): the turn is folded exactly in u, not in radians: a = |u - 1/2| gives
+// cos(2 pi u) = -cos(2 pi a), and above a quarter turn b = 1/2 - a flips the sign back. The cosine
+// of x = 2 pi b in [0, pi/2] is its Taylor series to x^20 (error below 2e-17).
+
+constexpr double kTwoP52 = 4503599627370496.0;
+constexpr double kSqrt2 = 1.4142135623730951;
+constexpr double kLn2 = 0.6931471805599453;
+//! 1/19, 1/17, ..., 1/3, 1: the atanh series in s^2, highest power first.
+constexpr double kLogSeries[] = {1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0,
+                                 1.0 / 9.0,  1.0 / 7.0,  1.0 / 5.0,  1.0 / 3.0,  1.0};
+//! (-1)^k / (2k)! for k = 10 down to 0: the cosine series in x^2, highest power first.
+constexpr double kCosSeries[] = {1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0,
+                                 -1.0 / 87178291200.0,        1.0 / 479001600.0,         -1.0 / 3628800.0,
+                                 1.0 / 40320.0,               -1.0 / 720.0,              1.0 / 24.0,
+                                 -0.5,                        1.0};
+
+// ----- SSE2, two lanes (every x86-64 has it) -----
+
+__attribute__((target("sse2"))) inline __m128d logPositive2(__m128d u) noexcept
 {
     const __m128i bits = _mm_castpd_si128(u);
     // Exponent as a double without a 64-bit integer conversion: [0x433][000..0][biased exponent]
     // is 2^52 + biased exponent.
-    const __m128i biased = _mm_srli_epi64(bits, 52);
-    const __m128d twoP52 = _mm_set1_pd(4503599627370496.0);
-    __m128d e = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(biased, _mm_castpd_si128(twoP52))),
-                           _mm_set1_pd(4503599627370496.0 + 1023.0));
-    // Mantissa with the exponent of 1.0: m in [1, 2).
-    const __m128i mantissaMask = _mm_set1_epi64x(0x000FFFFFFFFFFFFFll);
-    const __m128i exponentOfOne = _mm_set1_epi64x(0x3FF0000000000000ll);
-    __m128d m = _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(bits, mantissaMask), exponentOfOne));
-    // Above sqrt(2): halve m and count one more in the exponent.
-    const __m128d above = _mm_cmpgt_pd(m, _mm_set1_pd(1.4142135623730951));
+    const __m128d twoP52 = _mm_set1_pd(kTwoP52);
+    __m128d e = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(_mm_srli_epi64(bits, 52), _mm_castpd_si128(twoP52))),
+                           _mm_set1_pd(kTwoP52 + 1023.0));
+    // Mantissa with the exponent of 1.0: m in [1, 2); above sqrt(2), halved with one more in e.
+    __m128d m = _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi64x(0x000FFFFFFFFFFFFFll)),
+                                              _mm_set1_epi64x(0x3FF0000000000000ll)));
+    const __m128d above = _mm_cmpgt_pd(m, _mm_set1_pd(kSqrt2));
     m = _mm_or_pd(_mm_andnot_pd(above, m), _mm_and_pd(above, _mm_mul_pd(m, _mm_set1_pd(0.5))));
     e = _mm_add_pd(e, _mm_and_pd(above, _mm_set1_pd(1.0)));
 
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d s = _mm_div_pd(_mm_sub_pd(m, one), _mm_add_pd(m, one));
     const __m128d s2 = _mm_mul_pd(s, s);
-    // 1 + s^2/3 + s^4/5 + ... + s^18/19, by Horner in s^2.
-    __m128d p = _mm_set1_pd(1.0 / 19.0);
-    p = _mm_add_pd(_mm_mul_pd(p, s2), _mm_set1_pd(1.0 / 17.0));
-    p = _mm_add_pd(_mm_mul_pd(p, s2), _mm_set1_pd(1.0 / 15.0));
-    p = _mm_add_pd(_mm_mul_pd(p, s2), _mm_set1_pd(1.0 / 13.0));
-    p = _mm_add_pd(_mm_mul_pd(p, s2), _mm_set1_pd(1.0 / 11.0));
-    p = _mm_add_pd(_mm_mul_pd(p, s2), _mm_set1_pd(1.0 / 9.0));
-    p = _mm_add_pd(_mm_mul_pd(p, s2), _mm_set1_pd(1.0 / 7.0));
-    p = _mm_add_pd(_mm_mul_pd(p, s2), _mm_set1_pd(1.0 / 5.0));
-    p = _mm_add_pd(_mm_mul_pd(p, s2), _mm_set1_pd(1.0 / 3.0));
-    p = _mm_add_pd(_mm_mul_pd(p, s2), one);
-    const __m128d lnM = _mm_mul_pd(_mm_add_pd(s, s), p);
-    return _mm_add_pd(_mm_mul_pd(e, _mm_set1_pd(0.6931471805599453)), lnM);
+    __m128d p = _mm_set1_pd(kLogSeries[0]);
+    for (std::size_t k = 1; k < std::size(kLogSeries); ++k)
+        p = _mm_add_pd(_mm_mul_pd(p, s2), _mm_set1_pd(kLogSeries[k]));
+    return _mm_add_pd(_mm_mul_pd(e, _mm_set1_pd(kLn2)), _mm_mul_pd(_mm_add_pd(s, s), p));
 }
 
-//! cos(2 pi u) for u in [0, 1), on two lanes. The turn is folded exactly in u, not in radians:
-//! a = |u - 1/2| gives cos(2 pi u) = -cos(2 pi a); above a quarter turn b = 1/2 - a flips the
-//! sign back. The cosine of x = 2 pi b in [0, pi/2] is its Taylor series to x^20 (error < 2e-17).
-[[nodiscard]] inline __m128d cosTurn(__m128d u) noexcept
+__attribute__((target("sse2"))) inline __m128d cosTurn2(__m128d u) noexcept
 {
     const __m128d signMask = _mm_set1_pd(-0.0);
     const __m128d half = _mm_set1_pd(0.5);
@@ -105,26 +136,15 @@ constexpr std::size_t kNoiseBatch = 384;
     const __m128d b = _mm_or_pd(_mm_andnot_pd(folded, a), _mm_and_pd(folded, _mm_sub_pd(half, a)));
     const __m128d x = _mm_mul_pd(b, _mm_set1_pd(kTwoPi));
     const __m128d y = _mm_mul_pd(x, x);
-    // sum (-1)^k y^k / (2k)!, k = 0..10
-    __m128d p = _mm_set1_pd(1.0 / 2432902008176640000.0);
-    p = _mm_sub_pd(_mm_mul_pd(p, y), _mm_set1_pd(1.0 / 6402373705728000.0));
-    p = _mm_add_pd(_mm_mul_pd(p, y), _mm_set1_pd(1.0 / 20922789888000.0));
-    p = _mm_sub_pd(_mm_mul_pd(p, y), _mm_set1_pd(1.0 / 87178291200.0));
-    p = _mm_add_pd(_mm_mul_pd(p, y), _mm_set1_pd(1.0 / 479001600.0));
-    p = _mm_sub_pd(_mm_mul_pd(p, y), _mm_set1_pd(1.0 / 3628800.0));
-    p = _mm_add_pd(_mm_mul_pd(p, y), _mm_set1_pd(1.0 / 40320.0));
-    p = _mm_sub_pd(_mm_mul_pd(p, y), _mm_set1_pd(1.0 / 720.0));
-    p = _mm_add_pd(_mm_mul_pd(p, y), _mm_set1_pd(1.0 / 24.0));
-    p = _mm_sub_pd(_mm_mul_pd(p, y), _mm_set1_pd(0.5));
-    p = _mm_add_pd(_mm_mul_pd(p, y), _mm_set1_pd(1.0));
-    // Not folded: the sign of -cos(2 pi a) stays negative.
+    __m128d p = _mm_set1_pd(kCosSeries[0]);
+    for (std::size_t k = 1; k < std::size(kCosSeries); ++k)
+        p = _mm_add_pd(_mm_mul_pd(p, y), _mm_set1_pd(kCosSeries[k]));
+    // Not folded: -cos(2 pi a).
     return _mm_xor_pd(p, _mm_andnot_pd(folded, signMask));
 }
 
-//! out[k] := the grey level of mean + stddev * sqrt(-2 ln u1[k]) * cos(2 pi u2[k]), rounded half
-//! to even and clamped into 0..255 (a sample that is not a number gives 0). count must be even.
-void gaussianLevels(const double* u1, const double* u2, std::size_t count, double mean, double stddev,
-                    std::int32_t* out) noexcept
+__attribute__((target("sse2"))) void gaussianLevelsSse2(const double* u1, const double* u2, std::size_t count,
+                                                        double mean, double stddev, std::int32_t* out) noexcept
 {
     const __m128d vMean = _mm_set1_pd(mean);
     const __m128d vStd = _mm_set1_pd(stddev);
@@ -132,34 +152,137 @@ void gaussianLevels(const double* u1, const double* u2, std::size_t count, doubl
     const __m128d zero = _mm_setzero_pd();
     const __m128d top = _mm_set1_pd(255.0);
     for (std::size_t k = 0; k < count; k += 2) {
-        const __m128d radius = _mm_sqrt_pd(_mm_mul_pd(minusTwo, logPositive(_mm_loadu_pd(u1 + k))));
-        const __m128d sample =
-            _mm_add_pd(vMean, _mm_mul_pd(_mm_mul_pd(vStd, radius), cosTurn(_mm_loadu_pd(u2 + k))));
-        // max returns its second operand when the first is not a number: NaN gives 0.
+        const __m128d radius = _mm_sqrt_pd(_mm_mul_pd(minusTwo, logPositive2(_mm_loadu_pd(u1 + k))));
+        const __m128d sample = _mm_add_pd(vMean, _mm_mul_pd(_mm_mul_pd(vStd, radius), cosTurn2(_mm_loadu_pd(u2 + k))));
+        // max gives its second operand when the first is not a number: NaN gives 0.
         const __m128d clamped = _mm_min_pd(_mm_max_pd(sample, zero), top);
-        // The conversion rounds to nearest, halves to even (the program never changes the mode).
-        const __m128i levels = _mm_cvtpd_epi32(clamped);
-        out[k] = _mm_cvtsi128_si32(levels);
-        out[k + 1] = _mm_cvtsi128_si32(_mm_srli_si128(levels, 4));
+        // Rounds to nearest, halves to even (the program never changes the rounding mode).
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_cvtpd_epi32(clamped));
     }
 }
 
-#else
+// ----- AVX2 with FMA, four lanes -----
 
-//! The plain formula, for targets without SSE2. count must be even.
-void gaussianLevels(const double* u1, const double* u2, std::size_t count, double mean, double stddev,
-                    std::int32_t* out) noexcept
+__attribute__((target("avx2,fma"))) inline __m256d logPositive4(__m256d u) noexcept
 {
-    for (std::size_t k = 0; k < count; ++k)
-        out[k] = roundClampByte(mean + stddev * std::sqrt(-2.0 * std::log(u1[k])) * std::cos(kTwoPi * u2[k]));
+    const __m256i bits = _mm256_castpd_si256(u);
+    const __m256d twoP52 = _mm256_set1_pd(kTwoP52);
+    __m256d e = _mm256_sub_pd(
+        _mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(bits, 52), _mm256_castpd_si256(twoP52))),
+        _mm256_set1_pd(kTwoP52 + 1023.0));
+    __m256d m = _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x(0x000FFFFFFFFFFFFFll)),
+                                                    _mm256_set1_epi64x(0x3FF0000000000000ll)));
+    const __m256d above = _mm256_cmp_pd(m, _mm256_set1_pd(kSqrt2), _CMP_GT_OQ);
+    m = _mm256_blendv_pd(m, _mm256_mul_pd(m, _mm256_set1_pd(0.5)), above);
+    e = _mm256_add_pd(e, _mm256_and_pd(above, _mm256_set1_pd(1.0)));
+
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d s = _mm256_div_pd(_mm256_sub_pd(m, one), _mm256_add_pd(m, one));
+    const __m256d s2 = _mm256_mul_pd(s, s);
+    __m256d p = _mm256_set1_pd(kLogSeries[0]);
+    for (std::size_t k = 1; k < std::size(kLogSeries); ++k)
+        p = _mm256_fmadd_pd(p, s2, _mm256_set1_pd(kLogSeries[k]));
+    return _mm256_fmadd_pd(e, _mm256_set1_pd(kLn2), _mm256_mul_pd(_mm256_add_pd(s, s), p));
+}
+
+__attribute__((target("avx2,fma"))) inline __m256d cosTurn4(__m256d u) noexcept
+{
+    const __m256d signMask = _mm256_set1_pd(-0.0);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d a = _mm256_andnot_pd(signMask, _mm256_sub_pd(u, half));
+    const __m256d folded = _mm256_cmp_pd(a, _mm256_set1_pd(0.25), _CMP_GT_OQ);
+    const __m256d b = _mm256_blendv_pd(a, _mm256_sub_pd(half, a), folded);
+    const __m256d x = _mm256_mul_pd(b, _mm256_set1_pd(kTwoPi));
+    const __m256d y = _mm256_mul_pd(x, x);
+    __m256d p = _mm256_set1_pd(kCosSeries[0]);
+    for (std::size_t k = 1; k < std::size(kCosSeries); ++k)
+        p = _mm256_fmadd_pd(p, y, _mm256_set1_pd(kCosSeries[k]));
+    return _mm256_xor_pd(p, _mm256_andnot_pd(folded, signMask));
+}
+
+__attribute__((target("avx2,fma"))) void gaussianLevelsAvx2(const double* u1, const double* u2, std::size_t count,
+                                                            double mean, double stddev, std::int32_t* out) noexcept
+{
+    const __m256d vMean = _mm256_set1_pd(mean);
+    const __m256d vStd = _mm256_set1_pd(stddev);
+    const __m256d minusTwo = _mm256_set1_pd(-2.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d top = _mm256_set1_pd(255.0);
+    for (std::size_t k = 0; k < count; k += 4) {
+        const __m256d radius = _mm256_sqrt_pd(_mm256_mul_pd(minusTwo, logPositive4(_mm256_loadu_pd(u1 + k))));
+        // No fused multiply-add here: mean + (stddev * radius) * cos rounded step by step, as in
+        // the other versions.
+        const __m256d sample =
+            _mm256_add_pd(vMean, _mm256_mul_pd(_mm256_mul_pd(vStd, radius), cosTurn4(_mm256_loadu_pd(u2 + k))));
+        const __m256d clamped = _mm256_min_pd(_mm256_max_pd(sample, zero), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_cvtpd_epi32(clamped));
+    }
+}
+
+struct GaussianKernelTable
+{
+    std::array<effectkernels::GaussianLevelsKernel, 3> items{};
+    std::size_t count = 0;
+};
+
+const GaussianKernelTable& gaussianKernels() noexcept
+{
+    static const GaussianKernelTable table = [] {
+        GaussianKernelTable t;
+        t.items[t.count++] = {"plain", &effectkernels::gaussianLevelsPlain};
+        t.items[t.count++] = {"sse2", &gaussianLevelsSse2};
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            t.items[t.count++] = {"avx2+fma", &gaussianLevelsAvx2};
+        return t;
+    }();
+    return table;
+}
+
+#else // not x86: the plain version only
+
+struct GaussianKernelTable
+{
+    std::array<effectkernels::GaussianLevelsKernel, 1> items{{{"plain", &effectkernels::gaussianLevelsPlain}}};
+    std::size_t count = 1;
+};
+
+const GaussianKernelTable& gaussianKernels() noexcept
+{
+    static const GaussianKernelTable table;
+    return table;
 }
 
 #endif
 
-//! One Box-Muller pair, cosine branch only: stores the pair's uniforms; the transform is
-//! gaussianLevels. Each call draws a fresh pair; nothing is kept between calls.
+} // namespace
+
+namespace effectkernels {
+
+//! Every version this CPU can run, plain first, fastest last.
+std::span<const GaussianLevelsKernel> availableGaussianLevelsKernels() noexcept
+{
+    const GaussianKernelTable& t = gaussianKernels();
+    return {t.items.data(), t.count};
+}
+
+} // namespace effectkernels
+
+namespace {
+
+//! The normal samples are computed in batches: the uniforms are drawn one pixel after the other,
+//! so the generator is used in exactly the order of a sample-by-sample walk, and the transform
+//! then runs over the whole batch. A multiple of 12: a batch ends on a whole colour pixel and
+//! holds whole groups of four lanes.
+constexpr std::size_t kNoiseBatch = 384;
+static_assert(kNoiseBatch % 12 == 0);
+
+//! Box-Muller pairs, cosine branch only: draw() takes a fresh pair (u1, then u2) for one sample;
+//! levels() turns the stored pairs into grey levels. The sine of each pair is never used and
+//! nothing is kept from one sample to the next.
 struct GaussianNoise
 {
+    effectkernels::GaussianLevelsFn transform = gaussianKernels().items[gaussianKernels().count - 1].fn;
     std::array<double, kNoiseBatch> u1;
     std::array<double, kNoiseBatch> u2;
     std::size_t count = 0;
@@ -171,44 +294,58 @@ struct GaussianNoise
         ++count;
     }
 
-    //! Turns the stored pairs into grey levels and forgets them.
     void levels(double mean, double stddev, std::array<std::int32_t, kNoiseBatch>& out) noexcept
     {
-        // An odd count gets a harmless padding lane (its level is never read).
-        if (count % 2 != 0 && count < kNoiseBatch) {
-            u1[count] = 0.5;
-            u2[count] = 0.0;
-            gaussianLevels(u1.data(), u2.data(), count + 1, mean, stddev, out.data());
-        } else {
-            gaussianLevels(u1.data(), u2.data(), count, mean, stddev, out.data());
+        // Padding lanes up to a multiple of 4; their levels are never read.
+        std::size_t lanes = count;
+        for (; lanes % 4 != 0; ++lanes) {
+            u1[lanes] = 0.5;
+            u2[lanes] = 0.0;
         }
+        transform(u1.data(), u2.data(), lanes, mean, stddev, out.data());
         count = 0;
     }
 };
-static_assert(kNoiseBatch % 6 == 0, "a batch holds whole colour pixels and an even number of lanes");
 
 // ---------------------------------------------------------------------------------------------
 // Tint ring
 // ---------------------------------------------------------------------------------------------
 
-//! round(old * (1 - w) + tint * w), halves to even, clamped into 0..255 (an intensity outside
-//! 0..1 could otherwise leave the byte). The sum is formed in double, which is within 1e-13 of
-//! the exact value; only a sum within 1e-9 of a half, where that could tip the rounding, is
-//! formed again in long double, as the blend has always been computed.
-[[nodiscard]] int blendChannel(int old, int tint, double w) noexcept
+//! v rounded to the nearest integer, halves to even; |v| must stay far below 2^31.
+[[nodiscard]] inline int roundToInt(double v) noexcept
 {
-    const double v = old * (1.0 - w) + tint * w;
-    if (v > -1.0 && v < 256.0) {
-        const double frac = v - std::floor(v);
-        if (std::fabs(frac - 0.5) < 1e-9) {
-            const long double lw = w;
-            const long double exact =
-                static_cast<long double>(old) * (1.0L - lw) + static_cast<long double>(tint) * lw;
-            const long double rounded = std::nearbyint(exact);
-            return rounded <= 0.0L ? 0 : rounded >= 255.0L ? 255 : static_cast<int>(rounded);
-        }
-    }
-    return roundClampByte(v);
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v)); // the current mode: to nearest, halves to even
+#else
+    return static_cast<int>(std::nearbyint(v));
+#endif
+}
+
+//! The blend of a sum that lies on or within a hair of a half, decided in long double (x87
+//! extended on x86), the precision the blend has always been computed in.
+[[gnu::noinline]] int blendChannelExtended(int old, int tint, double w) noexcept
+{
+    const long double lw = w;
+    const long double exact = static_cast<long double>(old) * (1.0L - lw) + static_cast<long double>(tint) * lw;
+    const long double rounded = std::nearbyint(exact);
+    return rounded <= 0.0L ? 0 : rounded >= 255.0L ? 255 : static_cast<int>(rounded);
+}
+
+//! round(old * (1 - w) + tint * w), halves to even, clamped into 0..255 (an intensity outside
+//! 0..1 could otherwise leave the byte; a weight that is not a number gives 0). The sum is formed
+//! in double, within 1e-13 of the exact value; only a sum within 1e-9 of a half, where that could
+//! tip the rounding, is formed again at full precision.
+[[nodiscard]] inline int blendChannel(int old, int tint, double w, double keep) noexcept
+{
+    const double v = old * keep + tint * w;
+    if (!(v > -0.5)) // NaN too
+        return 0;
+    if (v >= 255.5)
+        return 255;
+    const int r = roundToInt(v);
+    if (std::fabs(std::fabs(v - r) - 0.5) < 1e-9)
+        return blendChannelExtended(old, tint, w);
+    return r; // -0.5 < v < 255.5: r is in 0..255
 }
 
 } // namespace
@@ -395,8 +532,10 @@ void TGlobularCluster3D::tintOvixFast(TBitmap32& bitmapDestination, TColor32 col
             else
                 continue;
             // Written back with alpha 255 even where the weight is 0, at the outer radius.
-            row[x] = Color32(blendChannel(RedComponent(old), tintR, w), blendChannel(GreenComponent(old), tintG, w),
-                             blendChannel(BlueComponent(old), tintB, w), 255);
+            const double keep = 1.0 - w;
+            row[x] = Color32(blendChannel(RedComponent(old), tintR, w, keep),
+                             blendChannel(GreenComponent(old), tintG, w, keep),
+                             blendChannel(BlueComponent(old), tintB, w, keep), 255);
         }
     }
     bmpWorking.DrawTo(bitmapDestination, 0, 0);

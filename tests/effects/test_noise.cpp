@@ -145,10 +145,66 @@ TEST(GaussianNoise, PinnedGeneratorGivesTheChosenOutputs)
     EXPECT_EQ(rng::random(), 1.0 - 0x1.0p-53);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Every version of the transform against the textbook formula
+// ---------------------------------------------------------------------------------------------
+
+std::vector<int> runKernel(const effectkernels::GaussianLevelsKernel& kernel, const std::vector<double>& u1,
+                           const std::vector<double>& u2, double mean, double stddev)
+{
+    std::vector<std::int32_t> out(u1.size());
+    kernel.fn(u1.data(), u2.data(), u1.size(), mean, stddev, out.data());
+    return {out.begin(), out.end()};
+}
+
+TEST(GaussianKernels, ThePlainVersionAndASimdOneAreAvailable)
+{
+    const auto kernels = effectkernels::availableGaussianLevelsKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_STREQ(kernels.front().name, "plain");
+#if defined(__x86_64__)
+    EXPECT_GE(kernels.size(), 2u); // SSE2 is part of every x86-64
+#endif
+}
+
+// A quarter of a million uniforms as the generator gives them, through every version: the same
+// levels as the formula in long double, except where the exact sample sits within 1e-7 of a half.
+TEST(GaussianKernels, EveryVersionMatchesTheFormulaOnRandomUniforms)
+{
+    rng::seed(31);
+    constexpr std::size_t n = 1 << 18;
+    std::vector<double> u1(n), u2(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        do
+            u1[k] = rng::random();
+        while (u1[k] <= 0.0);
+        u2[k] = rng::random();
+    }
+    for (const auto& [mean, stddev] : {std::pair{128.0, 60.0}, std::pair{16.0, 8.0}, std::pair{20.0, 1000.0}}) {
+        std::vector<int> expected(n);
+        std::vector<bool> nearTie(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const long double v = referenceSample(u1[k], u2[k], mean, stddev);
+            expected[k] = referenceLevel(v);
+            nearTie[k] = std::fabs(v - std::floor(v) - 0.5L) < 1e-7L;
+        }
+        for (const auto& kernel : effectkernels::availableGaussianLevelsKernels()) {
+            SCOPED_TRACE(testing::Message() << kernel.name << ", mean " << mean << ", stddev " << stddev);
+            const auto got = runKernel(kernel, u1, u2, mean, stddev);
+            int mismatches = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                if (got[k] != expected[k] && !nearTie[k] && ++mismatches <= 5)
+                    ADD_FAILURE() << "u1 " << u1[k] << " u2 " << u2[k] << ": " << got[k] << " instead of " << expected[k];
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
+}
+
 // With a deviation of 1e9 and the mean set to cancel the exact sample, the level shows 128 only
-// when the sample is within 5e-10 deviations of the exact one: the edges of both uniforms' ranges
-// and the folds of the log and cosine are checked that finely.
-TEST(GaussianNoise, SamplesAreAccurateAtTheEdgesOfTheUniforms)
+// when the sample is within 5e-10 deviations of the exact one: the ends of both uniforms' ranges
+// and the folds of the log (at sqrt(1/2)) and of the cosine (at each quarter turn) are checked
+// that finely, in every version.
+TEST(GaussianKernels, SamplesAreAccurateAtTheEdgesOfTheUniforms)
 {
     constexpr std::uint64_t full = 1ull << 53;
     const std::uint64_t u1s[] = {1, 3, full / 2, full - 1, full / 10, 6369051672525773ull /* 1/sqrt(2) */,
@@ -156,19 +212,36 @@ TEST(GaussianNoise, SamplesAreAccurateAtTheEdgesOfTheUniforms)
     const std::uint64_t u2s[] = {0, 1, full / 8, full / 4 - 1, full / 4, full / 4 + 1, full / 2, 3 * full / 4,
                                  full - 1, full * 3 / 10};
     constexpr double stddev = 1e9;
-    auto engine = makeEngine(1, 1);
-    Destination dest(*engine);
-    for (std::uint64_t k1 : u1s)
-        for (std::uint64_t k2 : u2s) {
-            const double u1 = static_cast<double>(k1) * 0x1.0p-53;
-            const double u2 = static_cast<double>(k2) * 0x1.0p-53;
-            SCOPED_TRACE(testing::Message() << "u1 " << u1 << " u2 " << u2);
-            const long double exact = referenceSample(u1, u2, 0.0, 1.0);
-            const double mean = static_cast<double>(128.0L - stddev * exact);
-            engine->bmpWorking.Clear(clBlack32);
-            pinNextTwo(outputForUniform(k1), outputForUniform(k2));
-            engine->addGaussianNoise(dest, mean, stddev, false);
-            EXPECT_EQ(engine->bmpWorking.Pixel(0, 0), Color32(128, 128, 128, 255));
+    for (const auto& kernel : effectkernels::availableGaussianLevelsKernels())
+        for (std::uint64_t k1 : u1s)
+            for (std::uint64_t k2 : u2s) {
+                const double u1 = static_cast<double>(k1) * 0x1.0p-53;
+                const double u2 = static_cast<double>(k2) * 0x1.0p-53;
+                SCOPED_TRACE(testing::Message() << kernel.name << ", u1 " << u1 << ", u2 " << u2);
+                const double mean = static_cast<double>(128.0L - stddev * referenceSample(u1, u2, 0.0, 1.0));
+                const auto got = runKernel(kernel, std::vector<double>(4, u1), std::vector<double>(4, u2), mean, stddev);
+                EXPECT_EQ(got, std::vector<int>(4, 128));
+            }
+}
+
+TEST(GaussianKernels, EveryVersionRoundsHalvesToEvenAndClamps)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        double mean, stddev;
+        int level;
+    } cases[] = {
+        {0.5, 0, 0},  {1.5, 0, 2},   {2.5, 0, 2},    {254.5, 0, 254}, {255.5, 0, 255}, {-0.5, 0, 0},
+        {1e300, 0, 255}, {inf, 0, 255}, {-inf, 0, 0}, {nan, 0, 0},     {128, nan, 0},   {128, inf, 0},
+    };
+    // u2 = 1/2: cos = -1, so an infinite deviation gives -infinity.
+    const std::vector<double> u1(4, 0.25), u2(4, 0.5);
+    for (const auto& kernel : effectkernels::availableGaussianLevelsKernels())
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << kernel.name << ", mean " << c.mean << ", stddev " << c.stddev);
+            EXPECT_EQ(runKernel(kernel, u1, u2, c.mean, c.stddev), std::vector<int>(4, c.level));
         }
 }
 
