@@ -8,17 +8,38 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-
 #include <span>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
+
+// The transform from uniforms to grey levels of the sensor noise comes in a plain version and in
+// SIMD versions chosen once at run time. The list of versions is reachable from outside this file
+// only so that the tests can run the same uniforms through every one of them; the tests declare
+// it again (tests/effects/EffectsTestSupport.h), word for word.
+namespace effectkernels {
+
+//! out[k] := mean + stddev * sqrt(-2 ln u1[k]) * cos(2 pi u2[k]) rounded half to even and clamped
+//! into 0..255, a sample that is not a number giving 0. u1 in (0, 1), u2 in [0, 1); count is a
+//! multiple of 4.
+using GaussianLevelsFn = void (*)(const double* u1, const double* u2, std::size_t count, double mean,
+                                  double stddev, std::int32_t* out) noexcept;
+
+struct GaussianLevelsKernel
+{
+    const char* name;
+    GaussianLevelsFn fn;
+};
+
+//! Every version this CPU can run, plain first, fastest last.
+std::span<const GaussianLevelsKernel> availableGaussianLevelsKernels() noexcept;
+
+} // namespace effectkernels
 
 namespace {
 
@@ -43,25 +64,6 @@ constexpr double kTwoPi = 6.283185307179586;
     return u;
 }
 
-} // namespace
-
-// The transform from uniforms to grey levels comes in a plain version and in SIMD versions chosen
-// once at run time. They are reachable from outside this file only so that the tests can run the
-// same uniforms through every version; the tests declare them again (EffectsTestSupport.h).
-namespace effectkernels {
-
-//! out[k] := mean + stddev * sqrt(-2 ln u1[k]) * cos(2 pi u2[k]) rounded half to even and clamped
-//! into 0..255, a sample that is not a number giving 0. u1 in (0, 1), u2 in [0, 1); count is a
-//! multiple of 4.
-using GaussianLevelsFn = void (*)(const double* u1, const double* u2, std::size_t count, double mean,
-                                  double stddev, std::int32_t* out) noexcept;
-
-struct GaussianLevelsKernel
-{
-    const char* name;
-    GaussianLevelsFn fn;
-};
-
 //! The library's log, square root and cosine, one sample at a time: the reference, and the
 //! version for CPUs without SIMD.
 void gaussianLevelsPlain(const double* u1, const double* u2, std::size_t count, double mean, double stddev,
@@ -70,10 +72,6 @@ void gaussianLevelsPlain(const double* u1, const double* u2, std::size_t count, 
     for (std::size_t k = 0; k < count; ++k)
         out[k] = roundClampByte(mean + stddev * std::sqrt(-2.0 * std::log(u1[k])) * std::cos(kTwoPi * u2[k]));
 }
-
-} // namespace effectkernels
-
-namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -229,7 +227,7 @@ const GaussianKernelTable& gaussianKernels() noexcept
 {
     static const GaussianKernelTable table = [] {
         GaussianKernelTable t;
-        t.items[t.count++] = {"plain", &effectkernels::gaussianLevelsPlain};
+        t.items[t.count++] = {"plain", &gaussianLevelsPlain};
         t.items[t.count++] = {"sse2", &gaussianLevelsSse2};
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
@@ -243,7 +241,7 @@ const GaussianKernelTable& gaussianKernels() noexcept
 
 struct GaussianKernelTable
 {
-    std::array<effectkernels::GaussianLevelsKernel, 1> items{{{"plain", &effectkernels::gaussianLevelsPlain}}};
+    std::array<effectkernels::GaussianLevelsKernel, 1> items{{{"plain", &gaussianLevelsPlain}}};
     std::size_t count = 1;
 };
 
@@ -259,7 +257,6 @@ const GaussianKernelTable& gaussianKernels() noexcept
 
 namespace effectkernels {
 
-//! Every version this CPU can run, plain first, fastest last.
 std::span<const GaussianLevelsKernel> availableGaussianLevelsKernels() noexcept
 {
     const GaussianKernelTable& t = gaussianKernels();
@@ -321,8 +318,9 @@ struct GaussianNoise
 #endif
 }
 
-//! The blend of a sum that lies on or within a hair of a half, decided in long double (x87
-//! extended on x86), the precision the blend has always been computed in.
+//! The blend is defined in extended precision. Formed in double, some sums land exactly on a
+//! half they only come near (60 * 0.9 + 205 * 0.1 is 74.5 in double, a hair above it in extended,
+//! so 75): such sums are formed again in long double, the x87 extended format on x86.
 [[gnu::noinline]] int blendChannelExtended(int old, int tint, double w) noexcept
 {
     const long double lw = w;
@@ -402,10 +400,10 @@ void TGlobularCluster3D::DrawAvantPlanPixel(TBitmap32& bitmapDestination, std::i
     // i - W >= 1 and i + W <= W * H - W - 2H + 3 inside.
     if (W >= 3 && H >= 3) {
         TColor32* p = bmpWorking.Bits();
-        // The run is linear, not a rectangle: it starts at (1, 1) and stops at (W-2)(H-2) - 1,
-        // well before the bottom border, and neighbours are taken by index, so the left arm of a
-        // cross at the start of a row lands on the end of the row above. Kept that way on purpose:
-        // it is how the foreground pixels have always been scattered.
+        // A deliberate quirk, kept: the run is linear, not a rectangle. It starts at (1, 1) and
+        // stops at (W-2)(H-2) - 1, well before the bottom border (on 100 x 100 the last centre is
+        // (3, 96)), and neighbours are taken by index, so the left arm of a cross at the start of
+        // a row lands on the end of the row above.
         const std::int64_t last = (W - 2) * (H - 2) - 1;
         for (std::int64_t i = W + 1; i <= last; ++i) {
             const std::int32_t t = rng::randomInt(800);
