@@ -22,13 +22,8 @@ bool load(CSimpleIniA& ini, const std::string& path)
     return ini.LoadFile(path.c_str()) >= 0;
 }
 
-} // namespace
-
-std::vector<std::string> readSectionNames(const std::string& path)
+std::vector<std::string> sectionNames(const CSimpleIniA& ini)
 {
-    CSimpleIniA ini;
-    if (!load(ini, path))
-        throw std::runtime_error("Unable to read " + QDir::toNativeSeparators(QString::fromStdString(path)).toStdString());
     CSimpleIniA::TNamesDepend sections;
     ini.GetAllSections(sections);
     sections.sort(CSimpleIniA::Entry::LoadOrder());
@@ -37,6 +32,25 @@ std::vector<std::string> readSectionNames(const std::string& path)
     for (const auto& entry : sections)
         names.emplace_back(entry.pItem);
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> readSectionNames(const std::string& path)
+{
+    CSimpleIniA ini;
+    if (!load(ini, path))
+        throw std::runtime_error("Unable to read " + QDir::toNativeSeparators(QString::fromStdString(path)).toStdString());
+    return sectionNames(ini);
+}
+
+std::vector<std::string> sectionNamesOfText(const std::string& text)
+{
+    CSimpleIniA ini;
+    ini.SetUnicode(true);
+    if (ini.LoadData(text) < 0)
+        return {};
+    return sectionNames(ini);
 }
 
 QString displayName(const std::string& raw)
@@ -52,6 +66,21 @@ struct PresetFile::Impl
 {
     CSimpleIniA ini;
 };
+
+PresetFile::PresetFile() : m_impl(std::make_unique<Impl>())
+{
+}
+
+PresetFile::PresetFile(PresetFile&&) noexcept = default;
+
+PresetFile PresetFile::fromText(const std::string& text)
+{
+    PresetFile file;
+    file.m_impl->ini.SetUnicode(true);
+    if (file.m_impl->ini.LoadData(text) < 0)
+        file.m_impl->ini.Reset();
+    return file;
+}
 
 PresetFile::PresetFile(const std::string& path) : m_impl(std::make_unique<Impl>())
 {

@@ -13,6 +13,9 @@ namespace ovixpresets {
 //! The section names of an INI file, in file order, as raw bytes. Throws when the file cannot be read.
 [[nodiscard]] std::vector<std::string> readSectionNames(const std::string& path);
 
+//! The same for the text of a file already in memory.
+[[nodiscard]] std::vector<std::string> sectionNamesOfText(const std::string& text);
+
 //! A section name as the list shows it: UTF-8 when it is valid UTF-8, otherwise Latin-1.
 [[nodiscard]] QString displayName(const std::string& raw);
 
@@ -21,6 +24,9 @@ class PresetFile
 {
 public:
     explicit PresetFile(const std::string& path);
+    //! The file's text already in memory.
+    [[nodiscard]] static PresetFile fromText(const std::string& text);
+    PresetFile(PresetFile&&) noexcept;
     ~PresetFile();
     PresetFile(const PresetFile&) = delete;
     PresetFile& operator=(const PresetFile&) = delete;
@@ -29,6 +35,7 @@ public:
     [[nodiscard]] std::string value(const std::string& section, const char* key, const char* def) const;
 
 private:
+    PresetFile();
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
