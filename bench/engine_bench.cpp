@@ -1,1 +1,204 @@
 // Benchmarks of the cluster engine: generation, rotation and drawing.
+//
+// The scene: 100000 stars, diameter 13, spread 0.66, Plummer law, drawn at zoom 10 into a 1920 x 1080
+// canvas, which the cluster then fills (about 95 % of the stars land inside it), with 13 x 13 sprites.
+// "Floor" is what every drawing pays whatever the stars: one fill of the canvas and one copy to the
+// destination. The frames are what the animation runs: a turn followed by a drawing.
+#include "Random.h"
+#include "SpriteKernels.h"
+#include "globularCluster3D.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr std::int32_t kStars = 100000;
+constexpr std::int32_t kDiametre = 13;
+constexpr double kEtalement = 0.66;
+constexpr float kZoom = 10.0f;
+constexpr int kSprite = 13;
+
+//! A round, opaque star image of side n whose brightness falls from the centre.
+std::shared_ptr<TBitmap32> makeSprite(int n, double sigma, int tint)
+{
+    auto b = std::make_shared<TBitmap32>(n, n);
+    const double c = (n - 1) / 2.0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double d2 = (x - c) * (x - c) + (y - c) * (y - c);
+            const int v = static_cast<int>(255.0 * std::exp(-d2 / (2 * sigma * sigma)));
+            b->SetPixel(x, y, Color32(v, v, std::min(255, v + tint)));
+        }
+    return b;
+}
+
+//! An engine holding the benchmark's scene, built once and shared by every benchmark.
+struct Scene
+{
+    std::filesystem::path emptyFolder;
+    std::unique_ptr<TGlobularCluster3D> engine;
+    TBitmap32 picture{kWidth, kHeight};
+
+    Scene()
+    {
+        emptyFolder = std::filesystem::temp_directory_path() / ("ovix-engine-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(emptyFolder);
+        engine = std::make_unique<TGlobularCluster3D>(kWidth, kHeight, emptyFolder.string());
+        std::filesystem::remove_all(emptyFolder);
+        engine->PrecalculeSinCos(0.125);
+        engine->bmpstarsOvix = {makeSprite(kSprite, 1.5, 0), makeSprite(kSprite, 2.0, 20), makeSprite(kSprite, 2.5, 40),
+                                makeSprite(kSprite, 1.0, 10)};
+        generate();
+        engine->Rotate(0, 0, 0);
+    }
+    void generate() { engine->create3DGlobularClusterWithPlummerModel(0, kStars, kDiametre, kEtalement, maPlummer); }
+};
+
+Scene& scene()
+{
+    static Scene s;
+    return s;
+}
+
+//! Angles that change at every iteration, as in the animation.
+struct Angles
+{
+    std::int32_t x = 0, y = 0, z = 0;
+    void step()
+    {
+        x = (x + 7) % 2881;
+        y = (y + 13) % 2881;
+        z = (z + 3) % 2881;
+    }
+};
+
+void BM_Generate(benchmark::State& state)
+{
+    Scene& s = scene();
+    for (auto _ : state) {
+        s.generate();
+        benchmark::DoNotOptimize(s.engine->TreeDimensionForm.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kStars);
+    s.engine->Rotate(0, 0, 0);
+}
+BENCHMARK(BM_Generate)->Unit(benchmark::kMillisecond);
+
+void BM_Rotate(benchmark::State& state)
+{
+    Scene& s = scene();
+    Angles a;
+    for (auto _ : state) {
+        a.step();
+        s.engine->Rotate(a.x, a.y, a.z);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kStars);
+}
+BENCHMARK(BM_Rotate)->Unit(benchmark::kMillisecond);
+
+void BM_Floor(benchmark::State& state)
+{
+    Scene& s = scene();
+    for (auto _ : state) {
+        s.engine->bmpWorking.Clear(clBlack32);
+        s.engine->bmpWorking.DrawTo(s.picture, 0, 0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
+
+void BM_DrawPixels(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.engine->Rotate(100, 200, 300);
+    for (auto _ : state) {
+        s.engine->DrawRotatedGlobularClusterWithPixels(s.picture, kWidth / 2, kHeight / 2, kZoom);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawPixels)->Unit(benchmark::kMillisecond);
+
+void BM_DrawSprites(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.engine->Rotate(100, 200, 300);
+    for (auto _ : state) {
+        s.engine->DrawRotatedGlobularClusterWithStars(s.picture, kWidth / 2, kHeight / 2, kZoom);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawSprites)->Unit(benchmark::kMillisecond);
+
+void BM_PixelFrame(benchmark::State& state)
+{
+    Scene& s = scene();
+    Angles a;
+    for (auto _ : state) {
+        a.step();
+        s.engine->Rotate(a.x, a.y, a.z);
+        s.engine->DrawRotatedGlobularClusterWithPixels(s.picture, kWidth / 2, kHeight / 2, kZoom);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PixelFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SpriteFrame(benchmark::State& state)
+{
+    Scene& s = scene();
+    Angles a;
+    for (auto _ : state) {
+        a.step();
+        s.engine->Rotate(a.x, a.y, a.z);
+        s.engine->DrawRotatedGlobularClusterWithStars(s.picture, kWidth / 2, kHeight / 2, kZoom);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SpriteFrame)->Unit(benchmark::kMillisecond);
+
+//! The sprite rule alone: the scene's 13 x 13 stamps, in star order (second argument 0) or sorted
+//! by bands of 16 rows as the drawing does (1), per implementation (first argument).
+void BM_StampKernel(benchmark::State& state)
+{
+    const auto kernels = sprites::availableMaxStampKernels();
+    const auto index = static_cast<std::size_t>(state.range(0));
+    if (index >= kernels.size()) {
+        state.SkipWithError("not available on this CPU");
+        return;
+    }
+    const sprites::MaxStampKernel k = kernels[index];
+    state.SetLabel(k.name);
+    Scene& s = scene();
+    s.engine->Rotate(100, 200, 300);
+    const TBitmap32& sprite = *s.engine->bmpstarsOvix[0];
+    const sprites::SpriteView view{sprite.Bits(), kSprite, kSprite, kSprite};
+    std::vector<sprites::StampRef> stamps;
+    for (const TCartesien& star : s.engine->TreeDimensionFormRotated) {
+        const double x = std::nearbyint(star.x * static_cast<double>(kZoom) - 6) + kWidth / 2;
+        const double y = std::nearbyint(star.y * static_cast<double>(kZoom) - 6) + kHeight / 2;
+        if (x >= 0 && y >= 0 && x + kSprite <= kWidth && y + kSprite <= kHeight)
+            stamps.push_back({static_cast<std::uint32_t>(y * kWidth + x), 0});
+    }
+    if (state.range(1) != 0)
+        std::stable_sort(stamps.begin(), stamps.end(), [](const sprites::StampRef& a, const sprites::StampRef& b) {
+            return a.offset / kWidth / 16 < b.offset / kWidth / 16;
+        });
+    TBitmap32& canvas = s.engine->bmpWorking;
+    for (auto _ : state) {
+        k.fn(canvas.Bits(), kWidth, &view, stamps.data(), stamps.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stamps.size()));
+}
+BENCHMARK(BM_StampKernel)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+} // namespace

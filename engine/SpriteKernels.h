@@ -1,20 +1,41 @@
-// The per-pixel rules of the cluster drawing, each with a plain version and the fast ones the CPU
-// allows. The fast versions are chosen once at run time, so the program runs on any x86-64.
+// The per-pixel rule of the sprite drawing, with a plain version and the fast ones the CPU allows.
+// The fast versions are chosen once at run time, so the program runs on any x86-64.
 #pragma once
 
 #include "Color32.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace sprites {
 
-//! Stamps a w x h sprite onto dst keeping, per pixel, the larger of the two values read as unsigned
-//! 32-bit numbers. dstStride and the rows of src count pixels; src rows are w pixels long.
-using MaxStampFn = void (*)(TColor32* dst, std::ptrdiff_t dstStride, const TColor32* src, int w, int h) noexcept;
+//! The part of a sprite that gets stamped: w x h pixels from src, whose rows are srcStride pixels apart.
+struct SpriteView
+{
+    const TColor32* src;
+    std::uint16_t w;
+    std::uint16_t h;
+    std::uint16_t srcStride;
+};
+
+//! One stamp: the view it uses (an index into the view list) and where the view's top-left pixel
+//! falls in the canvas, as an offset in pixels from the canvas's first pixel.
+struct StampRef
+{
+    std::uint32_t offset;
+    std::uint32_t view;
+};
+
+//! Stamps every sprite of the list onto the canvas (rows of stride pixels) keeping, per pixel, the
+//! larger of the two values read as unsigned 32-bit numbers. Every stamp must lie inside the canvas.
+//! The result does not depend on the order of the stamps.
+using MaxStampFn = void (*)(TColor32* canvas, std::ptrdiff_t stride, const SpriteView* views, const StampRef* stamps,
+                            std::size_t n) noexcept;
 
 //! The plain rule, one pixel after the other: the reference the fast versions are tested against.
-void maxStampPlain(TColor32* dst, std::ptrdiff_t dstStride, const TColor32* src, int w, int h) noexcept;
+void maxStampPlain(TColor32* canvas, std::ptrdiff_t stride, const SpriteView* views, const StampRef* stamps,
+                   std::size_t n) noexcept;
 
 //! One implementation of the rule, with a name for tests and benchmarks.
 struct MaxStampKernel

@@ -3,6 +3,7 @@
 
 #include "ClusterMath.h"
 #include "Random.h"
+#include "RotationKernels.h"
 #include "Rounding.h"
 #include "SpriteKernels.h"
 
@@ -17,6 +18,10 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+// Sprite stamps keep a side in 16 bits and a pixel offset in 32.
+static_assert(TBitmap32::kMaxDimension <= 0xFFFF);
+static_assert(static_cast<std::uint64_t>(TBitmap32::kMaxDimension) * TBitmap32::kMaxDimension <= 0xFFFFFFFFu);
 
 namespace {
 
@@ -86,6 +91,45 @@ bool radiusCannotPlace(double radius) noexcept
 {
     return std::isnan(radius) ||
            (std::isfinite(radius) && std::abs(radius) > static_cast<double>(std::numeric_limits<float>::max()));
+}
+
+//! The smallest rectangle [left, right) x [top, bottom) of a sprite outside which every pixel is
+//! at most opaque black ($FF000000 read as unsigned). The sprite drawing starts from an opaque
+//! black picture and only ever raises pixels, so such pixels can never change it and are not
+//! stamped. False when the whole sprite is like that.
+bool stampedPart(const TBitmap32& sprite, int& left, int& top, int& right, int& bottom) noexcept
+{
+    const int w = sprite.Width();
+    const int h = sprite.Height();
+    const TColor32* p = sprite.Bits();
+    const auto lit = [&](int x, int y) { return p[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x] > clBlack32; };
+    const auto rowLit = [&](int y) {
+        for (int x = 0; x < w; ++x)
+            if (lit(x, y))
+                return true;
+        return false;
+    };
+    top = 0;
+    while (top < h && !rowLit(top))
+        ++top;
+    if (top == h)
+        return false;
+    bottom = h;
+    while (!rowLit(bottom - 1))
+        --bottom;
+    const auto columnLit = [&](int x) {
+        for (int y = top; y < bottom; ++y)
+            if (lit(x, y))
+                return true;
+        return false;
+    };
+    left = 0;
+    while (!columnLit(left))
+        ++left;
+    right = w;
+    while (!columnLit(right - 1))
+        --right;
+    return true;
 }
 
 } // namespace
@@ -198,7 +242,9 @@ void TGlobularCluster3D::create3DGlobularClusterWithPlummerModel(std::int32_t co
         radiusTable[static_cast<std::size_t>(k)] =
             cluster::clusterRadius(model, diametre, etalement, cluster::radialFraction(k));
 
-    for (TCartesien& star : TreeDimensionForm) {
+    clusterSpriteIndex.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        TCartesien& star = TreeDimensionForm[i];
         const double radius = radiusTable[static_cast<std::size_t>(myRandomRange(0, cluster::kRadiusSteps))];
         const double radius2 = radius * radius;
         const bool cannotPlace = radiusCannotPlace(radius);
@@ -214,6 +260,7 @@ void TGlobularCluster3D::create3DGlobularClusterWithPlummerModel(std::int32_t co
             star.color = createPixelsColorGlobularCluster(colorMode);
             const std::int32_t spriteIndex = myRandomRange(0, spriteCount - 1);
             star.star = spriteCount > 0 ? clusterSprites[static_cast<std::size_t>(spriteIndex)].get() : nullptr;
+            clusterSpriteIndex[i] = static_cast<std::uint32_t>(spriteIndex);
 
             const double x = star.x;
             const double y = star.y;
@@ -319,30 +366,14 @@ void TGlobularCluster3D::Rotate(std::int32_t angleX, std::int32_t angleY, std::i
     if (!inTables(angleX) || !inTables(angleY) || !inTables(angleZ) || ss.size() != cc.size())
         throw std::out_of_range("Rotation angle outside the sine and cosine tables");
 
-    // The three turns of RotateAroundX, Y and Z about the origin, inlined with the table entries
-    // hoisted; each turn works on the float result of the one before, exactly as chaining them.
-    const double cx = cc[static_cast<std::size_t>(angleX)], sx = ss[static_cast<std::size_t>(angleX)];
-    const double cy = cc[static_cast<std::size_t>(angleY)], sy = ss[static_cast<std::size_t>(angleY)];
-    const double cz = cc[static_cast<std::size_t>(angleZ)], sz = ss[static_cast<std::size_t>(angleZ)];
-    const TCartesien* src = TreeDimensionForm.data();
-    TCartesien* dst = TreeDimensionFormRotated.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double x0 = src[i].x;
-        const double y0 = src[i].y;
-        const double z0 = src[i].z;
-        // About X.
-        const double y1 = static_cast<float>(y0 * cx + z0 * sx);
-        const double z1 = static_cast<float>(-y0 * sx + z0 * cx);
-        // About Y.
-        const double x2 = static_cast<float>(x0 * cy + z1 * sy);
-        const double z2 = static_cast<float>(-x0 * sy + z1 * cy);
-        // About Z.
-        dst[i].x = static_cast<float>(x2 * cz - y1 * sz);
-        dst[i].y = static_cast<float>(x2 * sz + y1 * cz);
-        dst[i].z = static_cast<float>(z2);
-        dst[i].color = src[i].color;
-        dst[i].star = src[i].star;
-    }
+    // The three turns of RotateAroundX, Y and Z about the origin with the table entries hoisted;
+    // each turn works on the float result of the one before, exactly as chaining them.
+    const auto at = [](const std::vector<float>& table, std::int32_t a) {
+        return static_cast<double>(table[static_cast<std::size_t>(a)]);
+    };
+    const rotation::Turn turn{at(cc, angleX), at(ss, angleX), at(cc, angleY),
+                              at(ss, angleY), at(cc, angleZ), at(ss, angleZ)};
+    rotation::bestRotate()(TreeDimensionForm.data(), TreeDimensionFormRotated.data(), n, turn);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,34 +420,98 @@ void TGlobularCluster3D::DrawRotatedGlobularClusterWithStars(TBitmap32& bitmapDe
     if (n > 0 && bits != nullptr) {
         const std::int64_t W = bmpWorking.Width();
         const std::int64_t H = bmpWorking.Height();
+        const TCartesien* rotated = TreeDimensionFormRotated.data();
+        const TCartesien* generated = TreeDimensionForm.data();
         // One offset for every star and both axes, taken from the first star's sprite whatever the
         // size of the others; 0 when that star has no sprite (an empty sprite set).
-        const TBitmap32* first = TreeDimensionForm[0].star;
+        const TBitmap32* first = generated[0].star;
         const std::int32_t bmpStarsOvixOffset = first != nullptr ? cluster::halfRoundedEven(first->Width()) : 0;
         const double off = bmpStarsOvixOffset;
         const double z = zoom;
-        const sprites::MaxStampFn stamp = sprites::bestMaxStamp();
 
-        const TCartesien* rotated = TreeDimensionFormRotated.data();
-        const TCartesien* generated = TreeDimensionForm.data();
+        // What each sprite will stamp, worked out once per frame rather than once per star. The
+        // cluster's sprites take the first slots, in the order of clusterSpriteIndex.
+        spriteSlots.clear();
+        spriteViews.clear();
+        const auto addSlot = [this](const TBitmap32* sprite) {
+            SpriteSlot slot{sprite, sprite->Width(), sprite->Height(), 0, 0, false};
+            sprites::SpriteView view{sprite->Bits(), 0, 0, static_cast<std::uint16_t>(slot.width)};
+            int right = 0;
+            int bottom = 0;
+            slot.stamped = stampedPart(*sprite, slot.left, slot.top, right, bottom);
+            if (slot.stamped) {
+                view.src += static_cast<std::ptrdiff_t>(slot.top) * slot.width + slot.left;
+                view.w = static_cast<std::uint16_t>(right - slot.left);
+                view.h = static_cast<std::uint16_t>(bottom - slot.top);
+            }
+            spriteSlots.push_back(slot);
+            spriteViews.push_back(view);
+        };
+        const std::size_t clusterSlots = clusterSprites.size();
+        for (const auto& sprite : clusterSprites)
+            addSlot(sprite.get());
+        const bool indexed = clusterSpriteIndex.size() >= n;
+        // A star whose sprite is not the one generation gave it (stars written by hand) is looked
+        // up among the extra slots, or gets one.
+        const auto slotOf = [&](std::size_t i, const TBitmap32* sprite) -> std::uint32_t {
+            if (indexed) {
+                const std::uint32_t k = clusterSpriteIndex[i];
+                if (k < clusterSlots && spriteSlots[k].sprite == sprite)
+                    return k;
+            }
+            for (std::size_t k = clusterSlots; k < spriteSlots.size(); ++k)
+                if (spriteSlots[k].sprite == sprite)
+                    return static_cast<std::uint32_t>(k);
+            addSlot(sprite);
+            return static_cast<std::uint32_t>(spriteSlots.size() - 1);
+        };
+
+        // The picture is cut into bands of 16 rows. Stamping the sprites band by band keeps the
+        // rows being written in the cache; the result is the same in any order, since each pixel
+        // keeps the largest value written to it.
+        constexpr int kBandShift = 4;
+        const auto bandCount = static_cast<std::size_t>((H >> kBandShift) + 1);
+        stampBandStart.assign(bandCount + 1, 0);
+        stampQueue.resize(n);
+        stampBand.resize(n);
+        std::size_t queued = 0;
+
         for (std::size_t i = 0; i < n; ++i) {
             const TBitmap32* sprite = generated[i].star;
-            if (sprite == nullptr || sprite->Empty())
+            if (sprite == nullptr)
                 continue;
             std::int32_t rx;
             std::int32_t ry;
+            // The offset is taken off before rounding. Stars at infinity, not a number or beyond
+            // 32 bits lie outside the picture.
             if (!cluster::roundToInt32(static_cast<double>(rotated[i].x) * z - off, rx) ||
                 !cluster::roundToInt32(static_cast<double>(rotated[i].y) * z - off, ry))
                 continue;
             const std::int64_t destX = static_cast<std::int64_t>(rx) + ctX;
             const std::int64_t destY = static_cast<std::int64_t>(ry) + ctY;
-            const int sw = sprite->Width();
-            const int sh = sprite->Height();
-            // Sprites that would cross an edge are left out entirely.
-            if (destX < 0 || destY < 0 || destX + sw > W || destY + sh > H)
+            if (destX < 0 || destY < 0 || destX >= W || destY >= H)
                 continue;
-            stamp(bits + destY * W + destX, static_cast<std::ptrdiff_t>(W), sprite->Bits(), sw, sh);
+            const std::uint32_t k = slotOf(i, sprite);
+            const SpriteSlot& slot = spriteSlots[k];
+            // Sprites that would cross an edge are left out entirely.
+            if (destX + slot.width > W || destY + slot.height > H || !slot.stamped)
+                continue;
+            // A raster holds at most 2^30 pixels, so the offset fits in 32 bits.
+            stampQueue[queued] = {static_cast<std::uint32_t>((destY + slot.top) * W + destX + slot.left), k};
+            const auto band = static_cast<std::uint32_t>(destY >> kBandShift);
+            stampBand[queued++] = band;
+            ++stampBandStart[band + 1];
         }
+
+        // Counting sort by band.
+        for (std::size_t b = 1; b <= bandCount; ++b)
+            stampBandStart[b] += stampBandStart[b - 1];
+        stampSorted.resize(queued);
+        for (std::size_t i = 0; i < queued; ++i)
+            stampSorted[stampBandStart[stampBand[i]]++] = stampQueue[i];
+
+        sprites::bestMaxStamp()(bits, static_cast<std::ptrdiff_t>(W), spriteViews.data(), stampSorted.data(),
+                                stampSorted.size());
     }
     bmpWorking.DrawTo(bitmapDestination, 0, 0);
 }

@@ -4,6 +4,7 @@
 
 #include "Bitmap32.h"
 #include "Color32.h"
+#include "SpriteKernels.h"
 
 #include <cstdint>
 #include <memory>
@@ -104,4 +105,30 @@ private:
     //! Radius for each radial draw k = 0..10000 of the current generation; rebuilt by every
     //! generation (same formula, same values) and kept so that regenerating allocates nothing.
     std::vector<double> radiusTable;
+
+    //! For each star, the index in clusterSprites drawn for its sprite at generation; lets the
+    //! sprite drawing find what it knows of a sprite without searching (checked against
+    //! TCartesien::star, so stars written by hand are still drawn right).
+    std::vector<std::uint32_t> clusterSpriteIndex;
+
+    //! What the sprite drawing knows of one sprite during a frame.
+    struct SpriteSlot
+    {
+        const TBitmap32* sprite;   //!< the bitmap
+        std::int32_t width;        //!< its full size, which decides whether it fits in the picture
+        std::int32_t height;
+        std::int32_t left;         //!< top-left corner of the part that can change the picture
+        std::int32_t top;
+        bool stamped;              //!< false when no pixel can change the picture
+    };
+    // Scratch of the sprite drawing, kept between frames so that a frame allocates nothing once the
+    // picture and the cluster have their size: one slot and one view per sprite (the cluster's
+    // sprites first, in list order), the stamps in star order with the band of 16 rows each falls
+    // in, the same stamps sorted by band, and the bands' start positions in that order.
+    std::vector<SpriteSlot> spriteSlots;
+    std::vector<sprites::SpriteView> spriteViews;
+    std::vector<sprites::StampRef> stampQueue;
+    std::vector<std::uint32_t> stampBand;
+    std::vector<sprites::StampRef> stampSorted;
+    std::vector<std::uint32_t> stampBandStart;
 };

@@ -2,7 +2,9 @@
 #include "ClusterMath.h"
 #include "EngineTestSupport.h"
 
+#include <cmath>
 #include <limits>
+#include <random>
 #include <optional>
 
 using enginetest::EngineTest;
@@ -358,6 +360,88 @@ TEST_F(DrawingTest, StarsKeepTheSpritesTheyWereGeneratedWith)
     // The next generation takes the new set and lets the old sprite go.
     engine->create3DGlobularClusterWithPlummerModel(0, 50, 1, 0.66, maGenerique);
     EXPECT_TRUE(old.expired());
+}
+
+//! The sprite drawing written as plainly as possible: clear, then per star in index order the
+//! bounds test on the full sprite and the per-pixel maximum. The engine's drawing must match it.
+std::vector<TColor32> referenceSpriteDrawing(const TGlobularCluster3D& e, std::int32_t ctX, std::int32_t ctY,
+                                             float zoom)
+{
+    const int W = e.bmpWorking.Width();
+    const int H = e.bmpWorking.Height();
+    std::vector<TColor32> out(static_cast<std::size_t>(W * H), clBlack32);
+    if (e.TreeDimensionForm.empty())
+        return out;
+    const TBitmap32* first = e.TreeDimensionForm[0].star;
+    const double off = first ? std::nearbyint(first->Width() / 2.0) : 0.0;
+    for (std::size_t i = 0; i < e.TreeDimensionForm.size(); ++i) {
+        const TBitmap32* s = e.TreeDimensionForm[i].star;
+        const double fx = std::nearbyint(static_cast<double>(e.TreeDimensionFormRotated[i].x) * zoom - off);
+        const double fy = std::nearbyint(static_cast<double>(e.TreeDimensionFormRotated[i].y) * zoom - off);
+        if (s == nullptr || !(std::abs(fx) < 1e9 && std::abs(fy) < 1e9))
+            continue;
+        const double dx = fx + ctX;
+        const double dy = fy + ctY;
+        if (dx < 0 || dy < 0 || dx + s->Width() > W || dy + s->Height() > H)
+            continue;
+        for (int y = 0; y < s->Height(); ++y)
+            for (int x = 0; x < s->Width(); ++x) {
+                TColor32& d = out[static_cast<std::size_t>((static_cast<int>(dy) + y) * W + static_cast<int>(dx) + x)];
+                d = std::max(d, s->Pixel(x, y));
+            }
+    }
+    return out;
+}
+
+TEST_F(DrawingTest, SpriteDrawingMatchesThePlainRuleOnARandomCluster)
+{
+    // Sprites of several sizes with dark borders (opaque black, translucent, or both), one wholly
+    // dark, one bright to its edges, and one of a single pixel.
+    std::mt19937 gen(11);
+    const auto sprite = [&](int w, int h, int border, TColor32 dark) {
+        auto b = std::make_shared<TBitmap32>(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool edge = x < border || y < border || x >= w - border || y >= h - border;
+                b->SetPixel(x, y, edge ? (gen() % 2 ? dark : static_cast<TColor32>(gen() & 0x00FFFFFFu))
+                                       : 0xFF000000u | static_cast<TColor32>(gen()));
+            }
+        return b;
+    };
+    engine->bmpstarsOvix = {sprite(13, 13, 3, clBlack32), sprite(9, 7, 1, 0x80FFFFFFu), sprite(15, 15, 0, 0),
+                            sprite(5, 5, 5, clBlack32),  sprite(1, 1, 0, 0),           sprite(20, 3, 1, clBlack32)};
+    engine->setCanvasDimension(160, 120);
+    dest.SetSize(160, 120);
+    rng::pinRandomizeForTests(4);
+    for (const float zoom : {3.0f, 0.7f}) {
+        engine->create3DGlobularClusterWithPlummerModel(0, 3000, 12, 0.66, maPlummer);
+        engine->Rotate(300, 1000, 2000);
+        engine->DrawRotatedGlobularClusterWithStars(dest, 80, 60, zoom);
+        ASSERT_EQ(pixelsOf(dest), referenceSpriteDrawing(*engine, 80, 60, zoom)) << "zoom " << zoom;
+    }
+    // Stars written by hand, with sprites of no set, are drawn by the same rule.
+    auto loose = sprite(7, 7, 2, clBlack32);
+    engine->TreeDimensionForm[5].star = loose.get();
+    engine->TreeDimensionForm[6].star = engine->bmpstarsOvix[2].get();
+    engine->TreeDimensionForm[7].star = nullptr;
+    engine->Rotate(300, 1000, 2000);
+    engine->DrawRotatedGlobularClusterWithStars(dest, 80, 60, 3.0f);
+    ASSERT_EQ(pixelsOf(dest), referenceSpriteDrawing(*engine, 80, 60, 3.0f));
+}
+
+TEST_F(DrawingTest, DarkSpriteBordersStillCountForTheBounds)
+{
+    // A 5 x 5 sprite lit only in its centre: it is kept out as a whole when its dark border would
+    // cross the edge, although the lit pixel alone would fit.
+    auto sprite = solidSprite(5, 5, clBlack32);
+    sprite->SetPixel(2, 2, Color32(200, 200, 200));
+    EXPECT_EQ(drawSprites({starAt(13, 5, kStar, sprite.get())}, 0, 0, 1.0f).size(), 1u);
+    EXPECT_TRUE(drawSprites({starAt(14, 5, kStar, sprite.get())}, 0, 0, 1.0f).empty());
+    EXPECT_TRUE(drawSprites({starAt(5, 10, kStar, sprite.get())}, 0, 0, 1.0f).empty());
+    const auto painted = drawSprites({starAt(13, 9, kStar, sprite.get())}, 0, 0, 1.0f);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].x, 13);
+    EXPECT_EQ(painted[0].y, 9);
 }
 
 } // namespace

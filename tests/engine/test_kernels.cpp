@@ -1,8 +1,13 @@
 // Every fast version of the sprite rule against the plain one, on random pixels.
+#include "RotationKernels.h"
 #include "SpriteKernels.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,27 +30,48 @@ TEST(SpriteKernels, FastVersionsMatchThePlainRule)
         return gen() % 3 == 0 ? palette[gen() % std::size(palette)] : static_cast<TColor32>(gen());
     };
 
-    constexpr int kGuard = 9; // untouched pixels on each side of the stamped block
+    // A canvas with a margin that no stamp reaches, so that a fast version writing past a row or a
+    // sprite differs from the plain one.
+    constexpr int kCanvasW = 80, kCanvasH = 24, kMargin = 9, kMarginRows = 3;
     for (int w = 1; w <= 40; ++w) {
         for (int h : {1, 2, 5}) {
-            const int stride = w + 2 * kGuard;
-            const int rows = h + 2;
-            std::vector<TColor32> src(static_cast<std::size_t>(w * h));
-            std::vector<TColor32> dst(static_cast<std::size_t>(stride * rows));
-            for (auto& p : src)
+            std::vector<TColor32> canvas(kCanvasW * kCanvasH);
+            for (auto& p : canvas)
                 p = pixel();
-            for (auto& p : dst)
-                p = pixel();
+            // Three sprites of this size, each inside a wider image (rows w + 3 apart), stamped
+            // twelve times at random places, overlapping one another.
+            const int srcStride = w + 3;
+            std::vector<std::vector<TColor32>> images(3, std::vector<TColor32>(static_cast<std::size_t>(srcStride * h)));
+            std::vector<sprites::SpriteView> views;
+            for (auto& image : images) {
+                for (auto& p : image)
+                    p = pixel();
+                views.push_back({image.data(), static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h),
+                                 static_cast<std::uint16_t>(srcStride)});
+            }
+            std::vector<sprites::StampRef> stamps;
+            for (std::uint32_t i = 0; i < 12; ++i) {
+                const int x = kMargin + static_cast<int>(gen() % static_cast<unsigned>(kCanvasW - 2 * kMargin - w + 1));
+                const int y =
+                    kMarginRows + static_cast<int>(gen() % static_cast<unsigned>(kCanvasH - 2 * kMarginRows - h + 1));
+                stamps.push_back({static_cast<std::uint32_t>(y * kCanvasW + x), i % 3});
+            }
             // Some sprite pixels equal the ones under them.
             for (int i = 0; i < w * h; i += 3)
-                dst[static_cast<std::size_t>((1 + i / w) * stride + kGuard + i % w)] = src[static_cast<std::size_t>(i)];
+                canvas[stamps[0].offset + static_cast<std::size_t>((i / w) * kCanvasW + i % w)] =
+                    images[0][static_cast<std::size_t>((i / w) * srcStride + i % w)];
 
-            std::vector<TColor32> expected = dst;
-            sprites::maxStampPlain(expected.data() + stride + kGuard, stride, src.data(), w, h);
+            std::vector<TColor32> expected = canvas;
+            sprites::maxStampPlain(expected.data(), kCanvasW, views.data(), stamps.data(), stamps.size());
             for (const sprites::MaxStampKernel& k : kernels) {
-                std::vector<TColor32> got = dst;
-                k.fn(got.data() + stride + kGuard, stride, src.data(), w, h);
+                std::vector<TColor32> got = canvas;
+                k.fn(got.data(), kCanvasW, views.data(), stamps.data(), stamps.size());
                 ASSERT_EQ(got, expected) << k.name << " w " << w << " h " << h;
+                // Any order of the stamps gives the same picture.
+                std::vector<sprites::StampRef> reversed(stamps.rbegin(), stamps.rend());
+                got = canvas;
+                k.fn(got.data(), kCanvasW, views.data(), reversed.data(), reversed.size());
+                ASSERT_EQ(got, expected) << k.name << " reversed, w " << w << " h " << h;
             }
         }
     }
@@ -55,11 +81,65 @@ TEST(SpriteKernels, PlainRuleKeepsTheLargerUnsignedValue)
 {
     TColor32 dst[4] = {0xFF000000u, 0xFF000000u, 5u, 0x80000000u};
     const TColor32 src[4] = {0xFEFFFFFFu, 0xFF000001u, 5u, 0x7FFFFFFFu};
-    sprites::maxStampPlain(dst, 4, src, 4, 1);
+    const sprites::SpriteView view{src, 4, 1, 4};
+    const sprites::StampRef stamp{0, 0};
+    sprites::maxStampPlain(dst, 4, &view, &stamp, 1);
     EXPECT_EQ(dst[0], 0xFF000000u); // alpha below 255 loses against the opaque sky
     EXPECT_EQ(dst[1], 0xFF000001u);
     EXPECT_EQ(dst[2], 5u);
     EXPECT_EQ(dst[3], 0x80000000u); // compared unsigned, not signed
+}
+
+TEST(RotationKernels, FastVersionsMatchThePlainTurn)
+{
+    const auto kernels = rotation::availableRotateKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_STREQ(kernels[0].name, "plain");
+    EXPECT_EQ(rotation::bestRotate(), kernels.back().fn);
+
+    std::mt19937 gen(77);
+    std::uniform_real_distribution<float> coord(-5000.0f, 5000.0f);
+    const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 1e-30f};
+    auto value = [&] { return gen() % 8 == 0 ? specials[gen() % std::size(specials)] : coord(gen); };
+    TBitmap32 sprite;
+    // Sizes around the four-star blocks of the fast versions, and a large one.
+    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 1000u}) {
+        std::vector<TCartesien> src(n);
+        for (TCartesien& s : src) {
+            s.x = value();
+            s.y = value();
+            s.z = value();
+            s.color = static_cast<TColor32>(gen()); // any bits, even those of a NaN, are copied as they are
+            s.star = gen() % 2 != 0 ? &sprite : nullptr;
+        }
+        // Angles of the 1/8 degree tables, including the exact quarter turns.
+        for (int angleStep : {0, 1, 720, 1441, 2879}) {
+            const double a = angleStep * 0.125 * std::numbers::pi / 180.0;
+            const double c = static_cast<float>(std::cos(a));
+            const double sn = static_cast<float>(std::sin(a));
+            const double c2 = static_cast<float>(std::cos(2 * a + 0.3));
+            const double s2 = static_cast<float>(std::sin(2 * a + 0.3));
+            const rotation::Turn turn{c, sn, c2, s2, sn, c};
+            std::vector<TCartesien> expected(n);
+            rotation::rotatePlain(src.data(), expected.data(), n, turn);
+            for (const rotation::RotateKernel& k : kernels) {
+                std::vector<TCartesien> got(n);
+                k.fn(src.data(), got.data(), n, turn);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const auto same = [](float a1, float b1) {
+                        return (std::isnan(a1) && std::isnan(b1)) || std::bit_cast<std::uint32_t>(a1) == std::bit_cast<std::uint32_t>(b1);
+                    };
+                    ASSERT_TRUE(same(got[i].x, expected[i].x)) << k.name << " star " << i << " of " << n;
+                    ASSERT_TRUE(same(got[i].y, expected[i].y)) << k.name << " star " << i << " of " << n;
+                    ASSERT_TRUE(same(got[i].z, expected[i].z)) << k.name << " star " << i << " of " << n;
+                    ASSERT_EQ(got[i].color, src[i].color) << k.name;
+                    ASSERT_EQ(got[i].star, src[i].star) << k.name;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
