@@ -178,7 +178,6 @@ TFrmMain::TFrmMain(const QString& programFolder, QWidget* parent) : QMainWindow(
 
     connectHandlers();
     setTabOrders();
-    qApp->installEventFilter(this);
 
     if (const QScreen* screen = QApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -190,7 +189,6 @@ TFrmMain::TFrmMain(const QString& programFolder, QWidget* parent) : QMainWindow(
 
 TFrmMain::~TFrmMain()
 {
-    qApp->removeEventFilter(this);
     if (!m_closed)
         FormClose();
     if (FrmMain == this)
@@ -788,22 +786,29 @@ void TFrmMain::PanelOptionsAvantPlanResize()
     clearHistory();
 }
 
+bool TFrmMain::event(QEvent* event)
+{
+    // The native window is made at the first showing and made anew when the border changes; the
+    // key preview follows it.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) && windowHandle() &&
+        windowHandle() != m_keyWindow) {
+        if (m_keyWindow)
+            m_keyWindow->removeEventFilter(this);
+        m_keyWindow = windowHandle();
+        m_keyWindow->installEventFilter(this);
+    }
+    return QMainWindow::event(event);
+}
+
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    // Key preview: the window sees every character key first, then the key goes on to its control.
-    // A key press reaches the focused control first (or the window when nothing has the focus);
-    // its later deliveries to parents are propagations and are not seen again.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !m_closed) {
-        auto* w = static_cast<QWidget*>(watched);
-        QWidget* first = QApplication::focusWidget();
-        if (first == nullptr || first->window() != this)
-            first = this;
-        if (w == first && w->window() == this) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            if (!text.isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
-                guarded([this, c = text.at(0)] { FormKeyPress(c); });
-        }
+    // Key preview: every key press of this window passes through its native window once, before
+    // it is handed to the focused control; character keys run FormKeyPress, then go on.
+    if (watched == m_keyWindow && event->type() == QEvent::KeyPress && !m_closed) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            guarded([this, c = text.at(0)] { FormKeyPress(c); });
     }
     return QMainWindow::eventFilter(watched, event);
 }

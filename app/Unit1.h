@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
+#include <QWindow>
 #include <QString>
 
 #include <cstdint>
@@ -201,6 +203,7 @@ public:
     [[nodiscard]] const QString& lastSavedPicture() const { return m_lastSavedPicture; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -233,6 +236,7 @@ private:
     void enterFullScreen();
     void leaveFullScreen();
 
+    QPointer<QWindow> m_keyWindow;
     QString m_programFolder;
     QString m_lastSavedPicture;
     bool m_closed = false;

@@ -29,13 +29,11 @@ void pick(QComboBox* box, int index)
     emit box->activated(index);
 }
 
-//! Sends a character key to the control that has the focus (or the window), as the keyboard would.
+//! Sends a character key to the window as the keyboard would: through its native window, which
+//! hands it to the focused control.
 void typeKey(TFrmMain* w, char c)
 {
-    QWidget* target = QApplication::focusWidget();
-    if (!target || target->window() != w)
-        target = w;
-    QTest::keyClick(target, c);
+    QTest::keyClick(w->windowHandle(), c);
 }
 
 //! Runs the animation for `frames` frames: a zero-delay timer ticks once per frame and stops it.
@@ -83,6 +81,7 @@ private slots:
     void openingFinalPanelStopsAnimation();
     void dragTurnsByFiveSteps();
     void fullScreenAndKeys();
+    void keysGoOnToTheFocusedControl();
     void closingDuringAnimationDrawsNoFurtherFrame();
     void handlerErrorsAreReportedAndTheProgramGoesOn();
 };
@@ -686,6 +685,26 @@ void TestMainWindow::fullScreenAndKeys()
     QVERIFY(!w->windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(w->PanelTypeOvix->isHidden());
     QVERIFY(!w->isMaximized());
+}
+
+void TestMainWindow::keysGoOnToTheFocusedControl()
+{
+    ProgramFolder folder;
+    folder.makeStandard();
+    WindowUnderTest w(folder);
+    w->ButtonTypeOvix->click();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.window));
+    w->ComboBoxPixelColor->setFocus();
+    QTRY_VERIFY(w->ComboBoxPixelColor->hasFocus());
+    // The window sees the key first (nothing to leave here), then the list picks the item the
+    // letter starts, as if the user had chosen it.
+    typeKey(w.window, 'B');
+    QCOMPARE(w->ComboBoxPixelColor->currentText(), QStringLiteral("Bleu-gris"));
+    for (const TCartesien& s : w->shape3d->TreeDimensionForm)
+        QCOMPARE(RedComponent(s.color), GreenComponent(s.color));
+    QVERIFY(!w->PanelTypeOvix->isHidden());
+    QVERIFY(!w->Panel1->isHidden());
 }
 
 void TestMainWindow::closingDuringAnimationDrawsNoFurtherFrame()
