@@ -57,11 +57,13 @@ extern State g_state;
 //! With b < a the bounds swap roles; with a == b the result is a.
 [[nodiscard]] inline std::int32_t randomRange(std::int32_t a, std::int32_t b) noexcept
 {
-    if (a > b)
-        return static_cast<std::int32_t>(b + static_cast<std::int64_t>(randomInt(static_cast<std::int32_t>(
-                                                 static_cast<std::int64_t>(a) - b))));
-    return static_cast<std::int32_t>(a + static_cast<std::int64_t>(randomInt(static_cast<std::int32_t>(
-                                             static_cast<std::int64_t>(b) - a))));
+    const std::int64_t low = a < b ? a : b;
+    const std::int64_t width = a < b ? static_cast<std::int64_t>(b) - a : static_cast<std::int64_t>(a) - b;
+    // A width beyond 31 bits (only from ranges spanning most of the int32 values) cannot go through
+    // randomInt; a plain modulo of 64 random bits is uniform enough there.
+    const std::int64_t offset = width <= INT32_MAX ? randomInt(static_cast<std::int32_t>(width))
+                                                   : static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(width));
+    return static_cast<std::int32_t>(low + offset); // low + offset < max(a, b)
 }
 
 //! Reseeds from the high-resolution clock (or, in tests, from the pinned seed sequence).

@@ -472,8 +472,10 @@ void TGlobularCluster3D::DrawRotatedGlobularClusterWithStars(TBitmap32& bitmapDe
         constexpr int kBandShift = 4;
         const auto bandCount = static_cast<std::size_t>((H >> kBandShift) + 1);
         stampBandStart.assign(bandCount + 1, 0);
+        // Sized for every star, so that the number of stamps can change from frame to frame.
         stampQueue.resize(n);
         stampBand.resize(n);
+        stampSorted.resize(n);
         std::size_t queued = 0;
 
         for (std::size_t i = 0; i < n; ++i) {
@@ -506,12 +508,10 @@ void TGlobularCluster3D::DrawRotatedGlobularClusterWithStars(TBitmap32& bitmapDe
         // Counting sort by band.
         for (std::size_t b = 1; b <= bandCount; ++b)
             stampBandStart[b] += stampBandStart[b - 1];
-        stampSorted.resize(queued);
         for (std::size_t i = 0; i < queued; ++i)
             stampSorted[stampBandStart[stampBand[i]]++] = stampQueue[i];
 
-        sprites::bestMaxStamp()(bits, static_cast<std::ptrdiff_t>(W), spriteViews.data(), stampSorted.data(),
-                                stampSorted.size());
+        sprites::bestMaxStamp()(bits, static_cast<std::ptrdiff_t>(W), spriteViews.data(), stampSorted.data(), queued);
     }
     bmpWorking.DrawTo(bitmapDestination, 0, 0);
 }
