@@ -27,6 +27,11 @@ void* operator new(std::size_t size, std::align_val_t align)
     throw std::bad_alloc();
 }
 
+// These deletes free what the news above took from malloc; GCC, seeing operator new and free meet
+// after inlining, takes them for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -46,6 +51,8 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept
 {
     std::free(p);
 }
+
+#pragma GCC diagnostic pop
 
 namespace {
 
