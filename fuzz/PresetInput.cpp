@@ -1,0 +1,209 @@
+#include "PresetInput.h"
+
+#include "IniPresets.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace ovixfuzz {
+namespace {
+
+//! The four keys of a preset with the values the window uses when one is missing.
+constexpr std::array<std::pair<const char*, const char*>, 4> kKeys = {{
+    {"NbrEtoiles", "30000"},
+    {"Diametre", "13"},
+    {"Zoom", "7"},
+    {"Etalement", "66"},
+}};
+
+//! The ranges of the four bars the values go to, in the order of kKeys.
+constexpr std::array<std::pair<int, int>, 4> kBarRanges = {{{50, 100000}, {1, 100}, {1, 100000}, {1, 400}}};
+
+//! Values the saved preset gets: decimal texts of bar positions, as the window writes them.
+constexpr std::array<const char*, 4> kSavedValues = {"4321", "57", "1200", "203"};
+
+// A section header ends at the first "]", so no section read from a file has one in its name.
+constexpr const char* kMissingSection = "]absent[";
+
+void expect(bool condition, const char* what)
+{
+    if (!condition)
+        throw BrokenPromise(what);
+}
+
+//! The window's conversion of a value: trimmed, decimal, "+10" reads as 10; nullopt where the
+//! window reports "'...' is not a valid integer value".
+[[nodiscard]] std::optional<int> windowInteger(const std::string& value)
+{
+    bool ok = false;
+    const int v = QString::fromStdString(value).trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+//! Applies a preset the way the window does, stopping at the first value that is not a number.
+void applyLikeWindow(const ovixpresets::PresetFile& file, const std::string& section)
+{
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        const std::optional<int> v = windowInteger(file.value(section, kKeys[i].first, kKeys[i].second));
+        if (!v)
+            return;
+        const int position = std::clamp(*v, kBarRanges[i].first, kBarRanges[i].second);
+        expect(position >= kBarRanges[i].first && position <= kBarRanges[i].second, "a bar left its range");
+    }
+}
+
+using Values = std::array<std::string, 4>;
+
+[[nodiscard]] Values valuesOf(const ovixpresets::PresetFile& file, const std::string& section)
+{
+    Values v;
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+        v[i] = file.value(section, kKeys[i].first, kKeys[i].second);
+    return v;
+}
+
+[[nodiscard]] std::string asciiUpper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+//! The name as the file gives it back: blanks at both ends go, and letter case does not count.
+[[nodiscard]] std::string nameKey(const std::string& s)
+{
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = s.find_last_not_of(" \t");
+    std::string key = s.substr(first, last - first + 1);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+//! True when the window would save under name: it stops when the trimmed name is empty.
+[[nodiscard]] bool windowWouldSave(const std::string& name)
+{
+    return !QString::fromStdString(name).trimmed().isEmpty();
+}
+
+void writeText(const std::string& path, std::string_view text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write the scratch file " + path);
+}
+
+[[nodiscard]] std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+//! Saves under name into the file holding text and checks what the file then holds.
+void checkSave(const std::string& text, const std::vector<std::string>& sections, const std::string& name,
+               const std::string& path)
+{
+    writeText(path, text);
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+        keys.emplace_back(kKeys[i].first, kSavedValues[i]);
+
+    if (!ovixpresets::isValidSectionName(name)) {
+        bool refused = false;
+        try {
+            ovixpresets::writePreset(path, name, keys);
+        } catch (const std::runtime_error&) {
+            refused = true;
+        }
+        expect(refused, "a name with a line break or a \"]\" was saved");
+        expect(readText(path) == text, "a refused name changed the file");
+        return;
+    }
+
+    const ovixpresets::PresetFile old = ovixpresets::PresetFile::fromText(text);
+    ovixpresets::writePreset(path, name, keys);
+    const std::vector<std::string> after = ovixpresets::readSectionNames(path);
+    const ovixpresets::PresetFile saved(path);
+
+    // Every other preset keeps its place in the list and its values.
+    // Keys before the first header, or under a header without a name ("[]"), make an item
+    // without a name. SimpleIni writes those keys first in the file, without a header, so that
+    // item moves to the top of the list, or leaves it when it held no key (and gave nothing but
+    // the defaults, which it still gives). Its values are kept, unless a stray byte-order mark
+    // starts its first key: written first in the file, the mark becomes the file's own, and the
+    // key then reads without it.
+    const bool strayMark = text.find("\xEF\xBB\xBF", 1) != std::string::npos;
+    auto next = after.begin();
+    for (const std::string& s : sections) {
+        if (nameKey(s) != nameKey(name) && !(s.empty() && strayMark))
+            expect(valuesOf(saved, s) == valuesOf(old, s), "saving a preset changed another one's values");
+        if (s.empty())
+            continue;
+        next = std::find(next, after.end(), s);
+        expect(next != after.end(), "saving a preset lost another one or changed the list's order");
+    }
+    expect(after.size() <= sections.size() + 1, "saving one preset added more than one name");
+
+    // The saved values come back under the name the list shows for it.
+    const auto shown = std::find_if(after.begin(), after.end(),
+                                    [&](const std::string& s) { return nameKey(s) == nameKey(name); });
+    expect(shown != after.end(), "a saved preset is missing from the list");
+    const Values v = valuesOf(saved, *shown);
+    expect(std::equal(v.begin(), v.end(), kSavedValues.begin()), "a saved preset does not hold the saved values");
+}
+
+} // namespace
+
+void checkPresetInput(std::string_view data, const std::string& scratchPath)
+{
+    const std::size_t nul = data.find('\0');
+    const std::string text(data.substr(0, nul));
+    std::optional<std::string> savedName;
+    if (nul != std::string_view::npos) {
+        const std::string_view rest = data.substr(nul + 1);
+        savedName = std::string(rest.substr(0, rest.find('\0')));
+    }
+
+    // Listing and applying, as the window does with the text of the file.
+    const std::vector<std::string> sections = ovixpresets::sectionNamesOfText(text);
+    const ovixpresets::PresetFile file = ovixpresets::PresetFile::fromText(text);
+    for (const std::string& s : sections) {
+        (void)ovixpresets::displayName(s);
+        applyLikeWindow(file, s);
+        expect(valuesOf(file, asciiUpper(s)) == valuesOf(file, s), "a lookup depends on the letter case");
+    }
+    applyLikeWindow(file, kMissingSection);
+    const Values defaults = valuesOf(file, kMissingSection);
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+        expect(defaults[i] == kKeys[i].second, "a missing preset does not give the defaults");
+    for (std::size_t i = 1; i < sections.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            expect(nameKey(sections[i]) != nameKey(sections[j]), "the list holds one name twice");
+
+    // The window reads the file itself, not its text: both must read alike.
+    writeText(scratchPath, text);
+    expect(ovixpresets::readSectionNames(scratchPath) == sections, "the file and its text list different presets");
+    const ovixpresets::PresetFile onDisk(scratchPath);
+    for (const std::string& s : sections)
+        expect(valuesOf(onDisk, s) == valuesOf(file, s), "the file and its text give different values");
+
+    // Saving a preset into that file.
+    std::string name = savedName ? *savedName : sections.empty() ? std::string("Style M13") : asciiUpper(sections.back());
+    if (windowWouldSave(name))
+        checkSave(text, sections, name, scratchPath);
+}
+
+} // namespace ovixfuzz
