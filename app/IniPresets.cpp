@@ -8,18 +8,78 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 namespace ovixpresets {
 
 namespace {
 
-//! Loads path into ini; false when the file is missing or unreadable.
-bool load(CSimpleIniA& ini, const std::string& path)
+//! The text with every line that opens a section header without closing it ("[name" alone on
+//! its line) turned into a comment. SimpleIni means to skip such a line, but it then files the keys
+//! that follow under a section whose name runs from that "[" across the next lines, and every save
+//! lengthens that name by another line. As a comment the line is skipped for real: the keys after
+//! it stay in the section before it, and a save keeps the line.
+std::string withUnclosedHeadersAsComments(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    // The reader skips a UTF-8 byte-order mark before the first line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        out.append(text.substr(0, 3));
+        pos = 3;
+    }
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+        const std::string_view line = text.substr(pos, end - pos);
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && line[first] == '[' && line.find(']', first) == std::string_view::npos) {
+            out.append(line.substr(0, first));
+            out.push_back(';');
+            out.append(line.substr(first));
+        } else {
+            out.append(line);
+        }
+        if (end < text.size())
+            out.push_back(text[end]);
+        pos = end + 1;
+    }
+    return out;
+}
+
+//! Loads an INI file's text into ini; false when SimpleIni runs out of memory.
+bool loadText(CSimpleIniA& ini, std::string_view text)
 {
     // UTF-8 files may start with a byte-order mark, which the reader then skips.
     ini.SetUnicode(true);
-    return ini.LoadFile(path.c_str()) >= 0;
+    return ini.LoadData(withUnclosedHeadersAsComments(text)) >= 0;
+}
+
+//! Reads a whole file; false when it is missing or cannot be read (a folder, say). Read in
+//! pieces rather than by the size the system gives: SimpleIni's own LoadFile trusts that size and,
+//! for a folder, asks for 2^63 bytes.
+bool readFileText(const std::string& path, std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    text.clear();
+    char buffer[16384];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, got);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+//! Loads path into ini; false when the file is missing or unreadable.
+bool load(CSimpleIniA& ini, const std::string& path)
+{
+    std::string text;
+    return readFileText(path, text) && loadText(ini, text);
 }
 
 std::vector<std::string> sectionNames(const CSimpleIniA& ini)
@@ -47,8 +107,7 @@ std::vector<std::string> readSectionNames(const std::string& path)
 std::vector<std::string> sectionNamesOfText(const std::string& text)
 {
     CSimpleIniA ini;
-    ini.SetUnicode(true);
-    if (ini.LoadData(text) < 0)
+    if (!loadText(ini, text))
         return {};
     return sectionNames(ini);
 }
@@ -76,8 +135,7 @@ PresetFile::PresetFile(PresetFile&&) noexcept = default;
 PresetFile PresetFile::fromText(const std::string& text)
 {
     PresetFile file;
-    file.m_impl->ini.SetUnicode(true);
-    if (file.m_impl->ini.LoadData(text) < 0)
+    if (!loadText(file.m_impl->ini, text))
         file.m_impl->ini.Reset();
     return file;
 }
