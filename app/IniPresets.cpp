@@ -12,6 +12,10 @@
 #include <stdexcept>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ovixpresets {
 
 namespace {
@@ -59,12 +63,19 @@ bool loadText(CSimpleIniA& ini, std::string_view text)
 
 //! Reads a whole file; false when it is missing or cannot be read (a folder, say). Read in
 //! pieces rather than by the size the system gives: SimpleIni's own LoadFile trusts that size and,
-//! for a folder, asks for 2^63 bytes.
+//! for a folder, asks for 2^63 bytes. Only a plain file is read: opening a FIFO for reading would
+//! wait for a writer for ever, so the file is opened without waiting and refused unless it is one.
 bool readFileText(const std::string& path, std::string& text)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st {};
+    std::FILE* f = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+    if (f == nullptr) {
+        ::close(fd);
+        return false;
+    }
     text.clear();
     char buffer[16384];
     std::size_t got = 0;
@@ -183,10 +194,18 @@ void writePreset(const std::string& path, const std::string& section,
     if (ini.Save(text) < 0)
         throw std::runtime_error(unableToWrite);
 
+    // Unbuffered, and in a loop: a short write (the disk filling up) is followed by another, which
+    // fails with the system's reason. With a buffer, commit() would not see the failure of its last
+    // flush and would put a cut-off file in the place of the old one.
     QSaveFile file(qpath);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit())
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (std::size_t done = 0; written && done < text.size();) {
+        const qint64 n = file.write(text.data() + done, static_cast<qint64>(text.size() - done));
+        written = n > 0;
+        if (written)
+            done += static_cast<std::size_t>(n);
+    }
+    if (!written || !file.commit())
         throw std::runtime_error(unableToWrite + (file.errorString().isEmpty()
                                                       ? std::string()
                                                       : " (" + file.errorString().toStdString() + ")"));
