@@ -1,10 +1,13 @@
 // Benchmarks of the cluster engine: generation, rotation and drawing.
 //
 // The scene: 100000 stars, diameter 13, spread 0.66, Plummer law, drawn at zoom 10 into a 1920 x 1080
-// canvas, which the cluster then fills (about 95 % of the stars land inside it), with 13 x 13 sprites.
+// canvas, which the cluster then fills (about 98 % of the stars land inside it), with 13 x 13 sprites:
+// four round stars of different widths on a black ground, as star images are.
 // "Floor" is what every drawing pays whatever the stars: one fill of the canvas and one copy to the
 // destination. The frames are what the animation runs: a turn followed by a drawing.
+#include "PixelKernels.h"
 #include "Random.h"
+#include "RotationKernels.h"
 #include "SpriteKernels.h"
 #include "globularCluster3D.h"
 
@@ -200,5 +203,47 @@ void BM_StampKernel(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stamps.size()));
 }
 BENCHMARK(BM_StampKernel)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+//! The turn alone, per implementation (the argument).
+void BM_RotateKernel(benchmark::State& state)
+{
+    const auto kernels = rotation::availableRotateKernels();
+    const auto index = static_cast<std::size_t>(state.range(0));
+    if (index >= kernels.size()) {
+        state.SkipWithError("not available on this CPU");
+        return;
+    }
+    state.SetLabel(kernels[index].name);
+    Scene& s = scene();
+    const rotation::Turn turn{std::cos(0.3), std::sin(0.3), std::cos(1.1), std::sin(1.1), std::cos(2.0), std::sin(2.0)};
+    for (auto _ : state) {
+        kernels[index].fn(s.engine->TreeDimensionForm.data(), s.engine->TreeDimensionFormRotated.data(), kStars, turn);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kStars);
+}
+BENCHMARK(BM_RotateKernel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+//! Painting the stars as pixels alone (no fill, no copy), per implementation (the argument).
+void BM_PlotKernel(benchmark::State& state)
+{
+    const auto kernels = pixels::availablePlotKernels();
+    const auto index = static_cast<std::size_t>(state.range(0));
+    if (index >= kernels.size()) {
+        state.SkipWithError("not available on this CPU");
+        return;
+    }
+    state.SetLabel(kernels[index].name);
+    Scene& s = scene();
+    s.engine->Rotate(100, 200, 300);
+    TBitmap32& canvas = s.engine->bmpWorking;
+    const pixels::Target target{canvas.Bits(), kWidth, kHeight, kWidth / 2, kHeight / 2 - 1, kZoom};
+    for (auto _ : state) {
+        kernels[index].fn(s.engine->TreeDimensionFormRotated.data(), kStars, target);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kStars);
+}
+BENCHMARK(BM_PlotKernel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace

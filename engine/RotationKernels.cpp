@@ -12,23 +12,25 @@ namespace rotation {
 
 void rotatePlain(const TCartesien* src, TCartesien* dst, std::size_t n, const Turn& t) noexcept
 {
+    const double cx = t.cx, sx = t.sx, cy = t.cy, sy = t.sy, cz = t.cz, sz = t.sz;
     for (std::size_t i = 0; i < n; ++i) {
         const double x0 = src[i].x;
         const double y0 = src[i].y;
         const double z0 = src[i].z;
         // About X. Float products are exact in double, so each line is one rounding to double
         // and one to float.
-        const double y1 = static_cast<float>(y0 * t.cx + z0 * t.sx);
-        const double z1 = static_cast<float>(-y0 * t.sx + z0 * t.cx);
+        const double y1 = static_cast<float>(y0 * cx + z0 * sx);
+        const double z1 = static_cast<float>(-y0 * sx + z0 * cx);
         // About Y.
-        const double x2 = static_cast<float>(x0 * t.cy + z1 * t.sy);
-        const double z2 = static_cast<float>(-x0 * t.sy + z1 * t.cy);
+        const double x2 = static_cast<float>(x0 * cy + z1 * sy);
+        const double z2 = static_cast<float>(-x0 * sy + z1 * cy);
         // About Z.
-        dst[i].x = static_cast<float>(x2 * t.cz - y1 * t.sz);
-        dst[i].y = static_cast<float>(x2 * t.sz + y1 * t.cz);
-        dst[i].z = static_cast<float>(z2);
-        dst[i].color = src[i].color;
-        dst[i].star = src[i].star;
+        TCartesien& out = dst[i];
+        out.x = static_cast<float>(x2 * cz - y1 * sz);
+        out.y = static_cast<float>(x2 * sz + y1 * cz);
+        out.z = static_cast<float>(z2);
+        out.color = src[i].color;
+        out.star = src[i].star;
     }
 }
 
@@ -83,6 +85,8 @@ __attribute__((target("avx2"))) void rotateAvx2(const TCartesien* src, TCartesie
         dst[i + 2].star = src[i + 2].star;
         dst[i + 3].star = src[i + 3].star;
     }
+    // Leave the upper halves clean: plain SSE code after dirty AVX registers runs several times slower.
+    _mm256_zeroupper();
     rotatePlain(src + i, dst + i, n - i, t);
 }
 

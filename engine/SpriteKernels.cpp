@@ -11,8 +11,10 @@ namespace sprites {
 
 namespace {
 
-void stampPlain(TColor32* dst, std::ptrdiff_t stride, const TColor32* src, std::ptrdiff_t srcStride, int w,
-                int h) noexcept
+// Always inlined, so that inside the AVX2 version it is compiled as AVX2 code too: a call into
+// plain SSE code with dirty upper register halves would be several times slower.
+__attribute__((always_inline)) inline void stampPlain(TColor32* dst, std::ptrdiff_t stride, const TColor32* src,
+                                                      std::ptrdiff_t srcStride, int w, int h) noexcept
 {
     for (int y = 0; y < h; ++y, dst += stride, src += srcStride) {
         for (int x = 0; x < w; ++x) {
@@ -120,6 +122,8 @@ __attribute__((target("avx2"))) void maxStampAvx2(TColor32* canvas, std::ptrdiff
         const SpriteView& v = views[stamps[i].view];
         stampAvx2(canvas + stamps[i].offset, stride, v.src, v.srcStride, v.w, v.h);
     }
+    // Leave the upper halves clean: plain SSE code after dirty AVX registers runs several times slower.
+    _mm256_zeroupper();
 }
 
 struct KernelTable

@@ -3,6 +3,7 @@
 
 #include "ClusterMath.h"
 #include "Random.h"
+#include "PixelKernels.h"
 #include "RotationKernels.h"
 #include "Rounding.h"
 #include "SpriteKernels.h"
@@ -102,7 +103,9 @@ bool stampedPart(const TBitmap32& sprite, int& left, int& top, int& right, int& 
     const int w = sprite.Width();
     const int h = sprite.Height();
     const TColor32* p = sprite.Bits();
-    const auto lit = [&](int x, int y) { return p[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x] > clBlack32; };
+    const auto lit = [&](int x, int y) {
+        return p[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] > clBlack32;
+    };
     const auto rowLit = [&](int y) {
         for (int x = 0; x < w; ++x)
             if (lit(x, y))
@@ -308,8 +311,8 @@ void TGlobularCluster3D::PrecalculeSinCos(double resolutionAngle)
     }
 }
 
-// The centre is subtracted first and not added back. Products of two floats are exact in double,
-// so each coordinate is one double sum rounded to float.
+// One turn about one axis. The centre is subtracted first and not added back; the products and
+// sums are formed in double from the float inputs and rounded to float when stored.
 
 TCartesien TGlobularCluster3D::RotateAroundX(const TCartesien& P, std::int32_t angle, std::int32_t crx,
                                              std::int32_t cry, std::int32_t crz) const
@@ -388,26 +391,14 @@ void TGlobularCluster3D::DrawRotatedGlobularClusterWithPixels(TBitmap32& bitmapD
     const std::int64_t H = bmpWorking.Height();
     TColor32* bits = bmpWorking.Bits();
     const double z = zoom;
-    // Row ctY - 1: the cluster's centre sits one row above ctY in pixel mode.
+    // The pixels are placed one row above ctY on purpose; the sprite drawing has no such shift.
     const std::int64_t originY = static_cast<std::int64_t>(ctY) - 1;
 
-    const TCartesien* stars = TreeDimensionFormRotated.data();
-    const std::size_t n = TreeDimensionFormRotated.size();
-    if (bits != nullptr) {
-        for (std::size_t i = 0; i < n; ++i) {
-            std::int32_t rx;
-            std::int32_t ry;
-            // Stars at infinity, not a number or beyond 32 bits lie outside the picture.
-            if (!cluster::roundToInt32(static_cast<double>(stars[i].x) * z, rx) ||
-                !cluster::roundToInt32(static_cast<double>(stars[i].y) * z, ry))
-                continue;
-            const std::int64_t px = static_cast<std::int64_t>(rx) + ctX;
-            const std::int64_t py = static_cast<std::int64_t>(ry) + originY;
-            // Column 0 and row 0 are never painted.
-            if (px > 0 && px < W && py > 0 && py < H)
-                bits[py * W + px] = stars[i].color;
-        }
-    }
+    // Stars at infinity, not a number or beyond 32 bits lie outside the picture; column 0 and row 0
+    // are never painted; where stars share a pixel the later one shows.
+    if (bits != nullptr)
+        pixels::bestPlot()(TreeDimensionFormRotated.data(), TreeDimensionFormRotated.size(),
+                           pixels::Target{bits, W, H, ctX, originY, z});
     bmpWorking.DrawTo(bitmapDestination, 0, 0);
 }
 

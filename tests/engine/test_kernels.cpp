@@ -1,4 +1,5 @@
 // Every fast version of the sprite rule against the plain one, on random pixels.
+#include "PixelKernels.h"
 #include "RotationKernels.h"
 #include "SpriteKernels.h"
 
@@ -41,7 +42,8 @@ TEST(SpriteKernels, FastVersionsMatchThePlainRule)
             // Three sprites of this size, each inside a wider image (rows w + 3 apart), stamped
             // twelve times at random places, overlapping one another.
             const int srcStride = w + 3;
-            std::vector<std::vector<TColor32>> images(3, std::vector<TColor32>(static_cast<std::size_t>(srcStride * h)));
+            std::vector<std::vector<TColor32>> images(3,
+                                                      std::vector<TColor32>(static_cast<std::size_t>(srcStride * h)));
             std::vector<sprites::SpriteView> views;
             for (auto& image : images) {
                 for (auto& p : image)
@@ -129,7 +131,8 @@ TEST(RotationKernels, FastVersionsMatchThePlainTurn)
                 k.fn(src.data(), got.data(), n, turn);
                 for (std::size_t i = 0; i < n; ++i) {
                     const auto same = [](float a1, float b1) {
-                        return (std::isnan(a1) && std::isnan(b1)) || std::bit_cast<std::uint32_t>(a1) == std::bit_cast<std::uint32_t>(b1);
+                        return (std::isnan(a1) && std::isnan(b1)) ||
+                               std::bit_cast<std::uint32_t>(a1) == std::bit_cast<std::uint32_t>(b1);
                     };
                     ASSERT_TRUE(same(got[i].x, expected[i].x)) << k.name << " star " << i << " of " << n;
                     ASSERT_TRUE(same(got[i].y, expected[i].y)) << k.name << " star " << i << " of " << n;
@@ -137,6 +140,49 @@ TEST(RotationKernels, FastVersionsMatchThePlainTurn)
                     ASSERT_EQ(got[i].color, src[i].color) << k.name;
                     ASSERT_EQ(got[i].star, src[i].star) << k.name;
                 }
+            }
+        }
+    }
+}
+
+TEST(PixelKernels, FastVersionsMatchThePlainPainting)
+{
+    const auto kernels = pixels::availablePlotKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_STREQ(kernels[0].name, "plain");
+    EXPECT_EQ(pixels::bestPlot(), kernels.back().fn);
+
+    std::mt19937 gen(5);
+    // Positions around a 12 x 9 canvas, many on the same pixels, with halves that round to even,
+    // the edges, and values no pixel can hold.
+    const float specials[] = {0.5f, 1.5f, 2.5f, -0.5f, 11.5f, 12.0f, 8.5f, 9.0f, 1e10f, -3e9f,
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(), 2147483520.0f};
+    std::uniform_real_distribution<float> near(-3.0f, 14.0f);
+    auto value = [&] { return gen() % 5 == 0 ? specials[gen() % std::size(specials)] : near(gen); };
+    struct Frame
+    {
+        std::int64_t originX, originY;
+        double zoom;
+    };
+    const Frame frames[] = {{0, 0, 1.0}, {6, 4, 0.5}, {-2, 3, 2.0}, {5, 5, 0.0}, {2147483647, 0, 1.0},
+                            {-2147483648, -2147483649, 1.0}, {1, 1, 1e30}};
+    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 8u, 11u, 2000u}) {
+        std::vector<TCartesien> stars(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            stars[i].x = value();
+            stars[i].y = value();
+            stars[i].z = value();
+            stars[i].color = static_cast<TColor32>(i + 1); // tells which star painted a pixel
+        }
+        for (const Frame& f : frames) {
+            std::vector<TColor32> expected(12 * 9, 0xFF000000u);
+            pixels::plotPlain(stars.data(), n, pixels::Target{expected.data(), 12, 9, f.originX, f.originY, f.zoom});
+            for (const pixels::PlotKernel& k : kernels) {
+                std::vector<TColor32> got(12 * 9, 0xFF000000u);
+                k.fn(stars.data(), n, pixels::Target{got.data(), 12, 9, f.originX, f.originY, f.zoom});
+                ASSERT_EQ(got, expected) << k.name << " n " << n << " origin " << f.originX << ", " << f.originY
+                                         << " zoom " << f.zoom;
             }
         }
     }
