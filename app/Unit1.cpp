@@ -96,6 +96,26 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
     return b;
 }
 
+//! An option panel of the picture area: hidden, as wide as the design, with its bold title at the
+//! top left and its close button "X" at the top right, anchored to the right edge.
+TPanel* optionPanel(QWidget* area, const QString& name, int height, QLabel*& title, const QString& titleName,
+                    const QString& titleText, const QRect& titlePlace, QPushButton*& close,
+                    const QString& closeName, const QRect& closePlace)
+{
+    auto* p = new TPanel(area, kDesignWidth);
+    p->setObjectName(name);
+    p->setFrameShape(QFrame::StyledPanel);
+    p->setAutoFillBackground(true);
+    p->resize(kDesignWidth, height);
+    p->hide();
+    title = boldLabel(titleText, 13, p);
+    title->setObjectName(titleName);
+    p->place(title, titlePlace.x(), titlePlace.y(), titlePlace.width(), titlePlace.height());
+    close = button(closeName, QStringLiteral("X"), p, utf8("Fermer ce panneau"));
+    p->place(close, closePlace.x(), closePlace.y(), closePlace.width(), closePlace.height(), TPanel::AnchorRight);
+    return p;
+}
+
 QComboBox* dropDownList(const QString& name, const QStringList& items, int rowsShown, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
@@ -291,19 +311,11 @@ void TFrmMain::buildPictureArea()
 
 void TFrmMain::buildPanelOptionOvixEtoiles()
 {
-    auto* p = new TPanel(PanelBackImage, kDesignWidth);
+    TPanel* p = optionPanel(PanelBackImage, QStringLiteral("PanelOptionOvixEtoiles"), kHeightPanelOptionOvixEtoiles,
+                            Label15, QStringLiteral("Label15"), utf8("Propriétés de l'ovix d'étoiles"),
+                            QRect(8, 5, 300, 18), BitBtn4, QStringLiteral("BitBtn4"),
+                            QRect(kDesignWidth - 32, 4, 25, 25));
     PanelOptionOvixEtoiles = p;
-    p->setObjectName(QStringLiteral("PanelOptionOvixEtoiles"));
-    p->setFrameShape(QFrame::StyledPanel);
-    p->setAutoFillBackground(true);
-    p->resize(kDesignWidth, kHeightPanelOptionOvixEtoiles);
-    p->hide();
-
-    Label15 = boldLabel(utf8("Propriétés de l'ovix d'étoiles"), 13, p);
-    Label15->setObjectName(QStringLiteral("Label15"));
-    p->place(Label15, 8, 5, 300, 18);
-    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("X"), p, utf8("Fermer ce panneau"));
-    p->place(BitBtn4, kDesignWidth - 32, 4, 25, 25, TPanel::AnchorRight);
 
     Label5 = new QLabel(utf8("Model :"), p);
     Label5->setObjectName(QStringLiteral("Label5"));
@@ -370,14 +382,12 @@ void TFrmMain::buildPanelOptionOvixEtoiles()
 
 void TFrmMain::buildPanelOptionsAvantPlan()
 {
-    auto* p = new TPanel(PanelBackImage, kDesignWidth);
+    TPanel* p = optionPanel(PanelBackImage, QStringLiteral("PanelOptionsAvantPlan"), kHeightPanelOptionsAvantPlan,
+                            Label14, QStringLiteral("Label14"), utf8("Options fond du ciel et étoiles en avant plan"),
+                            QRect(11, 6, 282, 20), BitBtn3, QStringLiteral("BitBtn3"), QRect(892, 6, 25, 25));
     PanelOptionsAvantPlan = p;
-    p->setObjectName(QStringLiteral("PanelOptionsAvantPlan"));
-    p->setFrameShape(QFrame::StyledPanel);
-    p->setAutoFillBackground(true);
     p->setToolTip(utf8("Redessine l'ovix pour recommencer"));
-    p->resize(kDesignWidth, kHeightPanelOptionsAvantPlan);
-    p->hide();
+    fitLabel(Label14, 282);
 
     auto label = [p](QLabel*& l, const char* name, const QString& text, int left, int top, int width) {
         l = new QLabel(text, p);
@@ -385,10 +395,6 @@ void TFrmMain::buildPanelOptionsAvantPlan()
         p->place(l, left, top, width, 18);
     };
 
-    Label14 = boldLabel(utf8("Options fond du ciel et étoiles en avant plan"), 13, p);
-    Label14->setObjectName(QStringLiteral("Label14"));
-    p->place(Label14, 11, 6, 282, 20);
-    fitLabel(Label14, 282);
     ButtonRedrawOvix = new TMouseUpButton(utf8("Redessiner l'ovix"), p);
     ButtonRedrawOvix->setObjectName(QStringLiteral("ButtonRedrawOvix"));
     ButtonRedrawOvix->setAutoDefault(false);
@@ -401,8 +407,6 @@ void TFrmMain::buildPanelOptionsAvantPlan()
     ButtonSupprimerHistorique = button(QStringLiteral("ButtonSupprimerHistorique"), QStringLiteral("S"), p,
                                        utf8("Vidé l'historique pour libérer la mémoire"));
     p->place(ButtonSupprimerHistorique, 696, 5, 25, 25);
-    BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("X"), p, utf8("Fermer ce panneau"));
-    p->place(BitBtn3, 892, 6, 25, 25, TPanel::AnchorRight);
 
     label(Label12, "Label12", utf8("Fond du ciel :"), 11, 37, 150);
     ButtonBruitCCD = button(QStringLiteral("ButtonBruitCCD"), utf8("Ajouter du bruit CCD..."), p,
@@ -458,19 +462,11 @@ void TFrmMain::buildPanelOptionsAvantPlan()
 
 void TFrmMain::buildPanelTypeOvix()
 {
-    auto* p = new TPanel(PanelBackImage, kDesignWidth);
+    TPanel* p = optionPanel(PanelBackImage, QStringLiteral("PanelTypeOvix"), kHeightPanelTypeOvix, Label13,
+                            QStringLiteral("Label13"),
+                            utf8("Chossir entre étoiles sous forme de pixels ou de bitmaps"), QRect(8, 4, 500, 18),
+                            BitBtn1, QStringLiteral("BitBtn1"), QRect(kDesignWidth - 32, 4, 25, 25));
     PanelTypeOvix = p;
-    p->setObjectName(QStringLiteral("PanelTypeOvix"));
-    p->setFrameShape(QFrame::StyledPanel);
-    p->setAutoFillBackground(true);
-    p->resize(kDesignWidth, kHeightPanelTypeOvix);
-    p->hide();
-
-    Label13 = boldLabel(utf8("Chossir entre étoiles sous forme de pixels ou de bitmaps"), 13, p);
-    Label13->setObjectName(QStringLiteral("Label13"));
-    p->place(Label13, 8, 4, 500, 18);
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("X"), p, utf8("Fermer ce panneau"));
-    p->place(BitBtn1, kDesignWidth - 32, 4, 25, 25, TPanel::AnchorRight);
 
     RadioButtonPixel = new QRadioButton(utf8("Pixels :"), p);
     RadioButtonPixel->setObjectName(QStringLiteral("RadioButtonPixel"));
