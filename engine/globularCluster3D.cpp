@@ -293,11 +293,12 @@ void TGlobularCluster3D::setStarsColorType(std::int32_t colorType)
 
 void TGlobularCluster3D::PrecalculeSinCos(double resolutionAngle)
 {
-    // Anything that does not give 1 to 2^24 steps per turn is refused before the quotient is
-    // converted: 0 would divide by zero, a negative or NaN step has no table at all.
+    // A step of 0, a negative, infinite or NaN step, or one so fine that the tables would pass 2^24 entries
+    // is refused before the quotient is converted to an integer. A step above 360 degrees leaves
+    // one entry, angle 0.
     constexpr double kMaxSteps = 16777216.0;
     const double steps = 360.0 / resolutionAngle;
-    if (!(resolutionAngle > 0.0) || !(steps >= 1.0 && steps <= kMaxSteps))
+    if (!(resolutionAngle > 0.0 && std::isfinite(resolutionAngle)) || !(steps <= kMaxSteps))
         throw std::invalid_argument("Invalid angular resolution");
     const auto n = static_cast<std::size_t>(steps); // truncated, as the turn is cut into whole steps
 

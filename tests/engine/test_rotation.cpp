@@ -27,12 +27,19 @@ TEST_F(EngineTest, TablesHoldOneEntryPerStepOfTheTurn)
     EXPECT_EQ(engine->cc[514], static_cast<float>(std::cos(514 * 0.7 * std::numbers::pi / 180.0)));
 }
 
-TEST_F(EngineTest, TablesRefuseStepsThatGiveNoTable)
+TEST_F(EngineTest, TablesRefuseStepsThatGiveNoUsableTable)
 {
-    for (double step : {0.0, -0.125, std::numeric_limits<double>::quiet_NaN(), 400.0, 1e-12,
-                        std::numeric_limits<double>::infinity()}) {
+    for (double step : {0.0, -0.125, -std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e-12}) {
         EXPECT_THROW(engine->PrecalculeSinCos(step), std::invalid_argument) << step;
         EXPECT_EQ(engine->cc.size(), 2881u) << "tables kept after refusing " << step;
+    }
+    // A step beyond a whole turn leaves angle 0 alone.
+    for (double step : {400.0, 360.5}) {
+        engine->PrecalculeSinCos(step);
+        ASSERT_EQ(engine->cc.size(), 1u) << step;
+        EXPECT_EQ(engine->cc[0], 1.0f);
+        EXPECT_EQ(engine->ss[0], 0.0f);
     }
 }
 
