@@ -74,6 +74,7 @@ private slots:
     void handEditedPresetsSurviveASave();
     void presetPathThatIsNoFile_data();
     void presetPathThatIsNoFile();
+    void presetFileBehindALink();
     void refusedPresetWrite_data();
     void refusedPresetWrite();
     void refusedPictureSave_data();
@@ -128,6 +129,11 @@ void TestFileFaults::handEditedPresetsSurviveASave()
     QCOMPARE(after[QStringLiteral("Nouveau")].first(), 1234);
     after.erase(QStringLiteral("Nouveau"));
     QVERIFY(after == before);
+    // Saving the same again leaves the file as it is: nothing grows from one save to the next.
+    const QByteArray saved = folder.readText(kPlummer);
+    frm->ScrollBarNbrEtoiles->setValue(1234);
+    QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
+    QCOMPARE(folder.readText(kPlummer), saved);
     // Names keep their bytes: a Latin-1 name is not turned into UTF-8 or lost.
     if (QTest::currentDataTag() == QLatin1String("latin-1 accents"))
         QVERIFY(folder.readText(kPlummer).startsWith("[Etal\xE9]"));
@@ -195,6 +201,28 @@ void TestFileFaults::presetPathThatIsNoFile()
         QVERIFY(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
         QVERIFY2(!unblocker->unblocked(), "the preset file was opened as a FIFO and waited on");
     }
+}
+
+// Presets kept elsewhere and linked beside the program: a save writes through the link, which
+// stays, instead of putting a new file in its place and leaving the linked one behind.
+void TestFileFaults::presetFileBehindALink()
+{
+    ProgramFolder folder;
+    folder.makeStandard();
+    QVERIFY(QDir().mkpath(folder.file(QStringLiteral("ailleurs"))));
+    const QString target = folder.file(QStringLiteral("ailleurs/presets.ini"));
+    QVERIFY(QFile::rename(folder.file(kPlummer), target));
+    QVERIFY(QFile::link(target, folder.file(kPlummer)));
+    WindowUnderTest w(folder);
+    TFrmMain* frm = w.window;
+    QCOMPARE(items(frm->ComboBoxExempleOvix), (QStringList{"Premier", "Second"}));
+
+    QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
+    QVERIFY2(w.errors.isEmpty(), qPrintable(w.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(QFileInfo(folder.file(kPlummer)).symLinkTarget(), target);
+    QVERIFY(folder.readText(QStringLiteral("ailleurs/presets.ini")).contains("[Nouveau]"));
+    QCOMPARE(items(frm->ComboBoxExempleOvix), (QStringList{"Premier", "Second", "Nouveau"}));
+    QCOMPARE(entriesOf(folder.file(QStringLiteral("ailleurs"))), QStringList{QStringLiteral("presets.ini")});
 }
 
 void TestFileFaults::refusedPresetWrite_data()
