@@ -3,6 +3,7 @@
 // working raster onto the caller's bitmap.
 #include "globularCluster3D.h"
 
+#include "EffectKernels.h"
 #include "Random.h"
 #include "Rounding.h"
 
@@ -18,28 +19,6 @@
 #include <immintrin.h>
 #endif
 
-// The transform from uniforms to grey levels of the sensor noise comes in a plain version and in
-// SIMD versions chosen once at run time. The list of versions is reachable from outside this file
-// only so that the tests can run the same uniforms through every one of them; the tests declare
-// it again (tests/effects/EffectsTestSupport.h), word for word.
-namespace effectkernels {
-
-//! out[k] := mean + stddev * sqrt(-2 ln u1[k]) * cos(2 pi u2[k]) rounded half to even and clamped
-//! into 0..255, a sample that is not a number giving 0. u1 in (0, 1), u2 in [0, 1); count is a
-//! multiple of 4.
-using GaussianLevelsFn = void (*)(const double* u1, const double* u2, std::size_t count, double mean,
-                                  double stddev, std::int32_t* out) noexcept;
-
-struct GaussianLevelsKernel
-{
-    const char* name;
-    GaussianLevelsFn fn;
-};
-
-//! Every version this CPU can run, plain first, fastest last.
-std::span<const GaussianLevelsKernel> availableGaussianLevelsKernels() noexcept;
-
-} // namespace effectkernels
 
 namespace {
 

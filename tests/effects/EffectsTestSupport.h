@@ -2,6 +2,7 @@
 // generator pinned to chosen outputs.
 #pragma once
 
+#include "EffectKernels.h"
 #include "Random.h"
 #include "globularCluster3D.h"
 
@@ -16,19 +17,6 @@
 
 #include <unistd.h>
 
-// The versions of the noise transform (plain, SSE2, AVX2 with FMA), defined beside the effects in
-// globularCluster3DEffects.cpp, which has no header of its own for them: these declarations must
-// stay exactly as they are written there.
-namespace effectkernels {
-using GaussianLevelsFn = void (*)(const double* u1, const double* u2, std::size_t count, double mean,
-                                  double stddev, std::int32_t* out) noexcept;
-struct GaussianLevelsKernel
-{
-    const char* name;
-    GaussianLevelsFn fn;
-};
-std::span<const GaussianLevelsKernel> availableGaussianLevelsKernels() noexcept;
-} // namespace effectkernels
 
 namespace effectstest {
 

@@ -1,0 +1,27 @@
+// The versions of the sensor noise's transform from uniforms to grey levels: a plain one and SIMD
+// ones, chosen once at run time. Listed here so that the tests can run the same uniforms through
+// every version.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace effectkernels {
+
+//! out[k] := mean + stddev * sqrt(-2 ln u1[k]) * cos(2 pi u2[k]) rounded half to even and clamped
+//! into 0..255, a sample that is not a number giving 0. u1 in (0, 1), u2 in [0, 1); count is a
+//! multiple of 4.
+using GaussianLevelsFn = void (*)(const double* u1, const double* u2, std::size_t count, double mean,
+                                  double stddev, std::int32_t* out) noexcept;
+
+struct GaussianLevelsKernel
+{
+    const char* name;
+    GaussianLevelsFn fn;
+};
+
+//! Every version this CPU can run, plain first, fastest last.
+std::span<const GaussianLevelsKernel> availableGaussianLevelsKernels() noexcept;
+
+} // namespace effectkernels
