@@ -3,7 +3,6 @@
 #include "ColorPickerHSV.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -11,46 +10,10 @@
 
 TFrmTeinteOvix* FrmTeinteOvix = nullptr;
 
+using dialogparts::label;
+using dialogparts::placed;
+
 namespace {
-
-template <class W>
-W* placed(QWidget* parent, const char* name, int left, int top, int width, int height)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(left, top, width, height);
-    return w;
-}
-
-//! A label at its designed place, its text drawn from the top left.
-QLabel* label(QWidget* parent, const char* name, int left, int top, int width, int height, const QString& text)
-{
-    auto* l = placed<QLabel>(parent, name, left, top, width, height);
-    l->setText(text);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return l;
-}
-
-//! The designed place of a label, grown when the font in use needs more room than the design font
-//! did: wider up to the dialog's right edge, and taller rather than cut. Where the design font fits,
-//! the place stays exactly as designed.
-QRect fittedLabelPlace(const QLabel* l, const QRect& place, int dialogWidth)
-{
-    const int room = std::max(place.width(), dialogWidth - place.left());
-    int w = place.width();
-    int h = place.height();
-    if (l->wordWrap()) {
-        // A wrapped text keeps the lines it was designed with as long as the width allows.
-        while (w < room && l->heightForWidth(w) > h)
-            ++w;
-        h = std::max(h, l->heightForWidth(w));
-    } else {
-        const QSize hint = l->sizeHint();
-        w = std::clamp(hint.width(), w, room);
-        h = std::max(h, hint.height());
-    }
-    return {place.topLeft(), QSize(w, h)};
-}
 
 QComboBox* comboBox(QWidget* parent, const char* name, int left, int top, int width, int height,
                     std::initializer_list<const char*> items)
@@ -64,21 +27,13 @@ QComboBox* comboBox(QWidget* parent, const char* name, int left, int top, int wi
 } // namespace
 
 TFrmTeinteOvix::TFrmTeinteOvix(QWidget* parent)
-    : QDialog(parent)
+    : TApplyCancelDialog(parent, QStringLiteral("FrmTeinteOvix"), QString::fromUtf8("Teindre légèrement l'ovix"),
+                         QSize(270, 272))
 {
-    setObjectName(QStringLiteral("FrmTeinteOvix"));
-    setWindowTitle(QString::fromUtf8("Teindre légèrement l'ovix"));
-    // Close box only, and a border that cannot be dragged; the font comes from the application.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(270, 272);
 
     // Controls that take the focus are created in tab order: the focus chain then starts from
     // "Appliquer" and a newly shown dialog gives it the focus.
-    Button1 = placed<QPushButton>(this, "Button1", 125, 239, 73, 25);
-    Button1->setText(QStringLiteral("Appliquer"));
-    Button2 = placed<QPushButton>(this, "Button2", 204, 239, 58, 25);
-    Button2->setText(QStringLiteral("Annuler"));
+    makeButtons(QRect(125, 239, 73, 25), QRect(204, 239, 58, 25));
 
     Label19 = label(this, "Label19", 171, 10, 79, 15, QStringLiteral("Rayon interne :"));
     ComboBoxTeinteRayonInterne = comboBox(this, "ComboBoxTeinteRayonInterne", 171, 24, 88, 22,
@@ -111,12 +66,7 @@ TFrmTeinteOvix::TFrmTeinteOvix(QWidget* parent)
     setTabOrder(ComboBoxTeinteRayonExterneMax, ColorPickerHSV1);
     setTabOrder(ColorPickerHSV1, ComboBoxTeinteColorIntensite);
 
-    connect(Button1, &QPushButton::clicked, this, &TFrmTeinteOvix::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TFrmTeinteOvix::Button2Click);
-
-    for (QLabel* l : {Label18, Label19, Label20, Label21, Label22, Label1})
-        m_labelPlaces.append({l, l->geometry()});
-    fitLabels();
+    keepLabelPlaces({Label18, Label19, Label20, Label21, Label22, Label1});
 
     FormCreate();
 }
@@ -128,54 +78,4 @@ void TFrmTeinteOvix::FormCreate()
     ComboBoxTeinteRayonExterneMax->setCurrentIndex(6); // "300"
     ComboBoxTeinteColorIntensite->setCurrentIndex(1);  // "0.1"
     Cancel = true;
-}
-
-void TFrmTeinteOvix::FormActivate()
-{
-    Cancel = true;
-}
-
-void TFrmTeinteOvix::Button1Click()
-{
-    Cancel = false;
-    QDialog::accept();
-}
-
-void TFrmTeinteOvix::Button2Click()
-{
-    Cancel = true;
-    QDialog::reject();
-}
-
-void TFrmTeinteOvix::reject()
-{
-    Button2Click();
-}
-
-bool TFrmTeinteOvix::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(e);
-}
-
-void TFrmTeinteOvix::showEvent(QShowEvent* e)
-{
-    // Activation alone would leave "Appliquer" of the previous showing standing where the window
-    // system does not activate the dialog; every showing starts cancelled.
-    Cancel = true;
-    QDialog::showEvent(e);
-}
-
-void TFrmTeinteOvix::changeEvent(QEvent* e)
-{
-    if (e->type() == QEvent::FontChange)
-        fitLabels();
-    QDialog::changeEvent(e);
-}
-
-void TFrmTeinteOvix::fitLabels()
-{
-    for (const auto& [l, place] : m_labelPlaces)
-        l->setGeometry(fittedLabelPlace(l, place, width()));
 }
