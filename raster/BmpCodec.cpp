@@ -242,14 +242,20 @@ void checkPixelData(const Layout& l, std::size_t dataSize)
              " present)");
 }
 
-void decodePaletteRows(const Layout& l, std::span<const std::uint8_t> data, TBitmap32& dst)
+//! The file's colours; entries the file lacks are opaque black.
+void readPalette(const Layout& l, std::span<const std::uint8_t> data, TColor32 (&palette)[256])
 {
-    TColor32 palette[256];
     std::fill(std::begin(palette), std::end(palette), kOpaqueBlack);
     for (std::size_t i = 0; i < l.paletteCount; ++i) {
         const std::uint8_t* p = data.data() + l.paletteOffset + i * l.paletteEntrySize;
         palette[i] = Color32(p[2], p[1], p[0], 255); // the fourth byte is reserved
     }
+}
+
+void decodePaletteRows(const Layout& l, std::span<const std::uint8_t> data, TBitmap32& dst)
+{
+    TColor32 palette[256];
+    readPalette(l, data, palette);
     const int depth = l.bitCount;
     const unsigned indexMask = (1u << depth) - 1;
     for (int r = 0; r < l.height; ++r) {
@@ -260,6 +266,62 @@ void decodePaletteRows(const Layout& l, std::span<const std::uint8_t> data, TBit
             const std::size_t bit = std::size_t(x) * std::size_t(depth);
             const unsigned shift = 8u - unsigned(depth) - unsigned(bit % 8);
             out[x] = palette[(src[bit / 8] >> shift) & indexMask];
+        }
+    }
+}
+
+//! Run-length encoded 8 and 4-bit pictures, read by hand too: Qt's reader leaves the pixels the
+//! codes skip as whatever its fresh memory held. Here every pixel the codes do not reach (skipped
+//! by a move, left at the end of a row or of the picture, or after the data ends early) is opaque
+//! black, like a palette entry the file lacks. Runs that would cross the end of a row are cut
+//! there, and rows past the last one are ignored. A file whose data stops without its end code
+//! keeps what it holds.
+void decodeRunLengthRows(const Layout& l, std::span<const std::uint8_t> data, TBitmap32& dst)
+{
+    TColor32 palette[256];
+    readPalette(l, data, palette);
+    dst.SetSize(l.width, l.height);
+    dst.Clear(kOpaqueBlack);
+
+    const bool fourBits = l.bitCount == 4;
+    // Indices of 4 bits go two to a byte, the high half first.
+    auto indexIn = [fourBits](unsigned byte, unsigned i) -> unsigned {
+        return fourBits ? (i % 2 == 0 ? byte >> 4 : byte & 0x0Fu) : byte;
+    };
+    const std::uint8_t* p = data.data() + l.pixelOffset;
+    const std::uint8_t* const end = data.data() + data.size();
+    int x = 0;   // never past l.width
+    int row = 0; // stored rows from the first; the loop stops past the last
+    while (row < l.height && end - p >= 2) {
+        const unsigned count = p[0];
+        const unsigned code = p[1];
+        p += 2;
+        TColor32* const out = dst.ScanLine(l.topDown ? row : l.height - 1 - row);
+        if (count > 0) { // a run of count pixels; the second byte holds the index (or two, taken in turn)
+            for (unsigned i = 0; i < count && x < l.width; ++i, ++x)
+                out[x] = palette[indexIn(code, i)];
+            continue;
+        }
+        if (code == 0) { // end of the row
+            x = 0;
+            ++row;
+        } else if (code == 1) { // end of the picture
+            return;
+        } else if (code == 2) { // move right and on by whole rows
+            if (end - p < 2)
+                return;
+            x = std::min(x + p[0], l.width);
+            row += p[1];
+            p += 2;
+        } else { // an absolute stretch of `code` indices, padded to a whole number of 16-bit words
+            const std::size_t bytes = fourBits ? (code + 1) / 2 : code;
+            const bool complete = std::size_t(end - p) >= bytes;
+            const unsigned available = complete ? code : unsigned(std::size_t(end - p) * (fourBits ? 2 : 1));
+            for (unsigned i = 0; i < available && x < l.width; ++i, ++x)
+                out[x] = palette[indexIn(fourBits ? p[i / 2] : p[i], i)];
+            if (!complete)
+                return;
+            p += std::min(bytes + bytes % 2, std::size_t(end - p));
         }
     }
 }
@@ -355,13 +417,16 @@ bool hasSignature(std::span<const std::uint8_t> data) noexcept
     return data.size() >= 2 && data[0] == 'B' && data[1] == 'M';
 }
 
-DecodeResult decode(std::span<const std::uint8_t> data, TBitmap32& dst)
+void decode(std::span<const std::uint8_t> data, TBitmap32& dst)
 {
     if (!hasSignature(data))
         fail("the \"BM\" signature is missing");
     const Layout l = readLayout(data);
-    if (l.compression == kBiRle8 || l.compression == kBiRle4)
-        return DecodeResult::NeedsFallback;
+    if (l.compression == kBiRle8 || l.compression == kBiRle4) {
+        // Any length of data makes a picture: there is nothing left to check.
+        decodeRunLengthRows(l, data, dst);
+        return;
+    }
     checkPixelData(l, data.size());
 
     // Every check is behind us: from here on nothing fails but the allocation in SetSize, which
@@ -381,7 +446,6 @@ DecodeResult decode(std::span<const std::uint8_t> data, TBitmap32& dst)
         decodeMasked(l, data, dst);
         break;
     }
-    return DecodeResult::Decoded;
 }
 
 std::array<std::uint8_t, kWrittenHeaderSize> writtenHeader(int width, int height)

@@ -16,18 +16,12 @@ inline constexpr std::size_t kWrittenHeaderSize = 14 + 108;
 //! True when data starts with the "BM" signature of a BMP file.
 [[nodiscard]] bool hasSignature(std::span<const std::uint8_t> data) noexcept;
 
-//! What decode did with a file.
-enum class DecodeResult {
-    Decoded,       //!< dst holds the picture
-    NeedsFallback, //!< a run-length encoded file whose header checked out; another reader decodes it
-};
-
 //! Decodes a BMP file (it must start with "BM") into dst. Reads 1, 4 and 8-bit palette pictures,
-//! 16-bit, 24-bit and 32-bit pictures, plain or with bit-field masks, bottom-up or top-down, with
-//! the core, basic, version-2 to version-5 and OS/2 headers. Throws std::runtime_error
-//! ("Invalid BMP file: ...") for a truncated or inconsistent file; checks every size before it
-//! allocates, and leaves dst unchanged on failure.
-[[nodiscard]] DecodeResult decode(std::span<const std::uint8_t> data, TBitmap32& dst);
+//! run-length encoded or not, 16-bit, 24-bit and 32-bit pictures, plain or with bit-field masks,
+//! bottom-up or top-down, with the core, basic, version-2 to version-5 and OS/2 headers. Throws
+//! std::runtime_error ("Invalid BMP file: ...") for a truncated or inconsistent file; checks every
+//! size before it allocates, and leaves dst unchanged on failure.
+void decode(std::span<const std::uint8_t> data, TBitmap32& dst);
 
 //! The 122 bytes that precede the pixels of a width x height 32-bit file we write. Throws
 //! std::runtime_error when the picture is too large for the format's 32-bit size fields.

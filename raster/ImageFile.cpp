@@ -183,23 +183,13 @@ void copyQImage(const QImage& image, const std::string& formatName, TBitmap32& d
     return ext == "bmp" || ext == "dib";
 }
 
-void decodeBmp(std::span<const std::uint8_t> data, TBitmap32& dst)
-{
-    if (bmp::decode(data, dst) == bmp::DecodeResult::Decoded)
-        return;
-    // Run-length encoded palette files (rare, and always opaque) go through Qt's BMP reader;
-    // their size is already checked.
-    if (!readWithQt(data, QByteArrayLiteral("bmp"), dst))
-        throw std::runtime_error("Invalid BMP file: the run-length encoded data cannot be read");
-}
-
 //! Picks a reader by the file name's extension first, then by the content: a BMP named .png
 //! still loads, and so does a PNG named .bmp. BMP content always goes to our own reader, never to
 //! Qt's, whatever the name says.
 void decodeWithExtension(std::span<const std::uint8_t> data, const std::string& ext, TBitmap32& dst)
 {
     if (isBmpExtension(ext) && bmp::hasSignature(data)) {
-        decodeBmp(data, dst);
+        bmp::decode(data, dst);
         return;
     }
     if (!ext.empty() && !isBmpExtension(ext)) {
@@ -208,7 +198,7 @@ void decodeWithExtension(std::span<const std::uint8_t> data, const std::string& 
             return;
     }
     if (bmp::hasSignature(data)) {
-        decodeBmp(data, dst);
+        bmp::decode(data, dst);
         return;
     }
     if (readWithQt(data, QByteArray(), dst))
