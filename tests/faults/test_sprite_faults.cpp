@@ -23,46 +23,45 @@ namespace {
 const QString kStartupSet = QStringLiteral("etoilesOvix-noir&blanc-2");
 
 //! Fills folder `set` with one good 5 x 5 sprite "a.bmp" followed (in name order) by the entry
-//! that `kind` names; "empty folder" leaves the folder empty. Returns the path of the FIFO the
-//! entry puts in the way of a reader, if any.
-QString makeSet(const ProgramFolder& folder, const QString& set, const QString& kind)
+//! that `kind` names; "empty folder" leaves the folder empty. When the entry puts a FIFO in the
+//! way of a reader, its path goes to *fifo.
+void makeSet(const ProgramFolder& folder, const QString& set, const QString& kind, QString* fifo)
 {
     const QString dir = folder.file(set) + QLatin1Char('/');
-    if (!QDir().mkpath(dir))
-        return QString();
+    QVERIFY(QDir().mkpath(dir));
     if (kind == QLatin1String("empty folder"))
-        return QString();
+        return;
     writeFile(dir + QStringLiteral("a.bmp"), bmpBytes(5, 5));
 
     if (kind == QLatin1String("fifo")) {
-        makeFifo(dir + QStringLiteral("b-fifo.bmp"));
-        return dir + QStringLiteral("b-fifo.bmp");
-    }
-    if (kind == QLatin1String("link to a fifo")) {
-        makeFifo(folder.file(QStringLiteral("elsewhere.fifo")));
-        QFile::link(folder.file(QStringLiteral("elsewhere.fifo")), dir + QStringLiteral("b-link.bmp"));
-        return folder.file(QStringLiteral("elsewhere.fifo"));
-    }
-    if (kind == QLatin1String("dangling link"))
-        QFile::link(folder.file(QStringLiteral("nowhere.bmp")), dir + QStringLiteral("b-link.bmp"));
-    else if (kind == QLatin1String("unreadable file"))
+        *fifo = dir + QStringLiteral("b-fifo.bmp");
+        makeFifo(*fifo);
+    } else if (kind == QLatin1String("link to a fifo")) {
+        *fifo = folder.file(QStringLiteral("elsewhere.fifo"));
+        makeFifo(*fifo);
+        QVERIFY(QFile::link(*fifo, dir + QStringLiteral("b-link.bmp")));
+    } else if (kind == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(folder.file(QStringLiteral("nowhere.bmp")), dir + QStringLiteral("b-link.bmp")));
+    } else if (kind == QLatin1String("unreadable file")) {
         // Every read of the process's own memory at offset 0 fails with EIO, even for root.
-        QFile::link(QStringLiteral("/proc/self/mem"), dir + QStringLiteral("b-mem.bmp"));
-    else if (kind == QLatin1String("no read permission")) {
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), dir + QStringLiteral("b-mem.bmp")));
+    } else if (kind == QLatin1String("no read permission")) {
         writeFile(dir + QStringLiteral("b-locked.bmp"), bmpBytes(5, 5));
-        QFile::setPermissions(dir + QStringLiteral("b-locked.bmp"), QFileDevice::WriteOwner);
-    } else if (kind == QLatin1String("text file"))
+        QVERIFY(QFile::setPermissions(dir + QStringLiteral("b-locked.bmp"), QFileDevice::WriteOwner));
+    } else if (kind == QLatin1String("text file")) {
         writeFile(dir + QStringLiteral("b-notes.txt"), "Etoiles du ciel\n");
-    else if (kind == QLatin1String("truncated image"))
+    } else if (kind == QLatin1String("truncated image")) {
         writeFile(dir + QStringLiteral("b-cut.bmp"), bmpBytes(5, 5).chopped(10));
-    else if (kind == QLatin1String("oversized image")) {
+    } else if (kind == QLatin1String("oversized image")) {
         QByteArray b = bmpBytes(5, 5);
         const quint32 width = 100000; // the width field of the information header
         std::memcpy(b.data() + 18, &width, 4);
         writeFile(dir + QStringLiteral("b-huge.bmp"), b);
-    } else if (kind == QLatin1String("empty picture"))
+    } else if (kind == QLatin1String("empty picture")) {
         writeFile(dir + QStringLiteral("b-empty.bmp"), bmpBytes(0, 0));
-    return QString();
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown kind ") + kind));
+    }
 }
 
 //! The kinds of set and what loading one gives: the error's text (%1 stands for the set's
@@ -151,7 +150,10 @@ void TestSpriteFaults::startupSet()
     if (const char* why = skipReason(kind))
         QSKIP(why);
     ProgramFolder folder;
-    const QString fifo = makeSet(folder, kStartupSet, kind);
+    QString fifo;
+    makeSet(folder, kStartupSet, kind, &fifo);
+    if (QTest::currentTestFailed())
+        return;
     folder.writeText(QStringLiteral("ExempleOvixModelPlummer.ini"), "[A]\nNbrEtoiles=2000\nDiametre=20\nZoom=4000\n");
     std::optional<FifoUnblocker> unblocker;
     if (!fifo.isEmpty())
@@ -198,7 +200,10 @@ void TestSpriteFaults::clusterSetChosenLater()
     const QString set = QStringLiteral("etoilesOvix-zz-bad");
     ProgramFolder folder;
     folder.makeStandard();
-    const QString fifo = makeSet(folder, set, kind);
+    QString fifo;
+    makeSet(folder, set, kind, &fifo);
+    if (QTest::currentTestFailed())
+        return;
     std::optional<FifoUnblocker> unblocker;
     if (!fifo.isEmpty())
         unblocker.emplace(fifo);
@@ -258,7 +263,10 @@ void TestSpriteFaults::foregroundSetChosen()
     const QString set = QStringLiteral("etoilesAvantPlan-zz-bad");
     ProgramFolder folder;
     folder.makeStandard();
-    const QString fifo = makeSet(folder, set, kind);
+    QString fifo;
+    makeSet(folder, set, kind, &fifo);
+    if (QTest::currentTestFailed())
+        return;
     std::optional<FifoUnblocker> unblocker;
     if (!fifo.isEmpty())
         unblocker.emplace(fifo);

@@ -110,11 +110,17 @@ void TestWindowFaults::tinyPictureAreaAndBack()
     (sprites ? frm->RadioButtonRealiste : frm->RadioButtonPixel)->click();
 
     // Shrunk while the animation runs: the loop goes on drawing into the tiny picture.
-    const int frames = runAnimation(frm, 6, [&](int tick) {
-        if (tick == 2)
-            resizePictureArea(frm, width, height);
+    int tinyFrames = 0;
+    const int ticks = runAnimation(frm, 1000, [&](int tick) {
+        if (tick == 2) {
+            frm->setMinimumSize(1, 1);
+            frm->resize(width, height + frm->Panel1->height());
+        }
+        if (frm->animate && frm->canvasWidth == width && frm->canvasHeight == height && ++tinyFrames == 4)
+            frm->ButtonAnimateAndStop->click();
     });
-    QCOMPARE(frames, 6);
+    QCOMPARE(tinyFrames, 4);
+    QVERIFY(ticks < 1000);
     QCOMPARE(frm->animate, false);
     QCOMPARE(w.picture().Width(), width);
     QCOMPARE(w.picture().Height(), height);
