@@ -11,13 +11,17 @@
 #include "teinteOvix.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 //! A temporary folder laid out like the program's own: sprite-set folders and preset files.
@@ -137,4 +141,47 @@ inline std::unique_ptr<TBitmap32> snapshot(const TBitmap32& b)
     auto copy = std::make_unique<TBitmap32>();
     copy->Assign(b);
     return copy;
+}
+
+//! Picks item index of a list as a user would (the list's activation runs its handler).
+inline void pick(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+//! Picks the item with this text, as a user would.
+inline void pickText(QComboBox* box, const QString& text)
+{
+    const int index = box->findText(text, Qt::MatchExactly);
+    QVERIFY2(index >= 0, qPrintable(text));
+    pick(box, index);
+}
+
+//! The texts of a list's items.
+[[nodiscard]] inline QStringList items(const QComboBox* box)
+{
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
+}
+
+//! Runs the animation for `frames` frames: a zero-delay timer ticks once per frame and stops it
+//! after that many ticks; `during` runs at every tick, inside the loop. Returns the ticks seen.
+inline int runAnimation(TFrmMain* w, int frames, const std::function<void(int)>& during = {})
+{
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (during)
+            during(ticks);
+        if (ticks >= frames && w->animate)
+            w->ButtonAnimateAndStop->click();
+    });
+    ticker.start(0);
+    QTest::mouseClick(w->ButtonAnimateAndStop, Qt::LeftButton); // returns when the loop ends
+    ticker.stop();
+    return ticks;
 }

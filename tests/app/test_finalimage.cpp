@@ -17,20 +17,6 @@
 
 namespace {
 
-void pick(QComboBox* box, int index)
-{
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
-QStringList items(const QComboBox* box)
-{
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
-}
-
 //! Clicks button, which opens dialog type D modally, and answers with "Appliquer" or "Annuler".
 template <class D>
 bool throughDialog(QPushButton* button, bool apply, QPoint* placedAt = nullptr)

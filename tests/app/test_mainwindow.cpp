@@ -22,37 +22,11 @@ QString utf8(const char* s)
     return QString::fromUtf8(s);
 }
 
-//! Picks item index of a list as a user would (the list's activation runs its handler).
-void pick(QComboBox* box, int index)
-{
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
 //! Sends a character key to the window as the keyboard would: through its native window, which
 //! hands it to the focused control.
 void typeKey(TFrmMain* w, char c)
 {
     QTest::keyClick(w->windowHandle(), c);
-}
-
-//! Runs the animation for `frames` frames: a zero-delay timer ticks once per frame and stops it.
-//! `during` runs at the given tick, inside the loop.
-int runAnimation(TFrmMain* w, int frames, const std::function<void(int)>& during = {})
-{
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        ++ticks;
-        if (during)
-            during(ticks);
-        if (ticks == frames && w->animate)
-            w->ButtonAnimateAndStop->click();
-    });
-    ticker.start(0);
-    QTest::mouseClick(w->ButtonAnimateAndStop, Qt::LeftButton); // returns when the loop ends
-    ticker.stop();
-    return ticks;
 }
 
 } // namespace

@@ -13,20 +13,6 @@ namespace {
 const QString kPlummer = QStringLiteral("ExempleOvixModelPlummer.ini");
 const QString kGenerique = QStringLiteral("ExempleOvixModelGenerique.ini");
 
-void pick(QComboBox* box, int index)
-{
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
-QStringList items(const QComboBox* box)
-{
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
-}
-
 QList<int> bars(const WindowUnderTest& w)
 {
     return {w->ScrollBarNbrEtoiles->value(), w->ScrollBarDiametre->value(), w->ScrollBarZoom->value(),

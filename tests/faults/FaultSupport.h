@@ -23,28 +23,6 @@
 
 namespace faults {
 
-//! Picks item index of a list as a user would (the list's activation runs its handler).
-inline void pick(QComboBox* box, int index)
-{
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
-inline void pickText(QComboBox* box, const QString& text)
-{
-    const int index = box->findText(text, Qt::MatchExactly);
-    QVERIFY2(index >= 0, qPrintable(text));
-    pick(box, index);
-}
-
-[[nodiscard]] inline QStringList items(const QComboBox* box)
-{
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
-}
-
 //! Permission bits stop nobody running as root.
 [[nodiscard]] inline bool runningAsRoot()
 {

@@ -47,25 +47,6 @@ QString savePicture(TFrmMain* frm)
     return closer.ran() ? frm->lastSavedPicture() : QString();
 }
 
-//! Runs the animation; `during` runs at every tick of a zero-delay timer, that is once per frame,
-//! and the animation stops after `frames` ticks.
-int runAnimation(TFrmMain* frm, int frames, const std::function<void(int)>& during = {})
-{
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        ++ticks;
-        if (during)
-            during(ticks);
-        if (ticks >= frames && frm->animate)
-            frm->ButtonAnimateAndStop->click();
-    });
-    ticker.start(0);
-    frm->ButtonAnimateAndStop->click(); // returns when the loop ends
-    ticker.stop();
-    return ticks;
-}
-
 } // namespace
 
 class TestWindowFaults : public QObject
