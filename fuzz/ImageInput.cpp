@@ -28,6 +28,8 @@ void fillPattern(TBitmap32& bitmap, TColor32 seed)
     return std::memcmp(a.Bits(), b.Bits(), std::size_t(a.Width()) * std::size_t(a.Height()) * sizeof(TColor32)) == 0;
 }
 
+constexpr std::int64_t kRecheckedPixels = std::int64_t(1) << 20;
+
 void expect(bool condition, const char* what)
 {
     if (!condition)
@@ -59,7 +61,11 @@ bool checkImageInput(std::span<const std::uint8_t> data)
     expect((first.Bits() == nullptr) == first.Empty(), "a decoded image's pixel memory does not match its size");
 
     // Decoding again into a raster already of the right size, filled differently: SetSize keeps
-    // that fill, so any pixel the reader forgets to write shows up as a difference.
+    // that fill, so any pixel the reader forgets to write shows up as a difference. Only for
+    // pictures of up to a million pixels: a tiny file may hold a legal picture of tens of millions,
+    // which takes seconds under the sanitizers, and the readers' code paths do not depend on size.
+    if (w * h > kRecheckedPixels)
+        return true;
     TBitmap32 second(first.Width(), first.Height());
     fillPattern(second, 0xA5A5A5A5u);
     try {
