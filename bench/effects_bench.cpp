@@ -8,49 +8,30 @@
 #include "Random.h"
 #include "globularCluster3D.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-
-//! A round, opaque star image of side n whose brightness falls from the centre.
-std::shared_ptr<TBitmap32> makeStarImage(int n, double sigma, int blueTint)
-{
-    auto b = std::make_shared<TBitmap32>(n, n);
-    const double c = (n - 1) / 2.0;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const double d2 = (x - c) * (x - c) + (y - c) * (y - c);
-            const int v = static_cast<int>(255.0 * std::exp(-d2 / (2 * sigma * sigma)));
-            b->SetPixel(x, y, Color32(v, v, std::min(255, v + blueTint)));
-        }
-    return b;
-}
+using benchsupport::kHeight;
+using benchsupport::kWidth;
+using benchsupport::makeStarImage;
 
 //! The engine with its still, built once and shared by every benchmark.
 struct Still
 {
-    std::unique_ptr<TGlobularCluster3D> engine;
+    std::unique_ptr<TGlobularCluster3D> engine = benchsupport::makeEngine("effects");
     TBitmap32 still;
     TBitmap32 picture{kWidth, kHeight};
 
     Still()
     {
-        const auto folder =
-            std::filesystem::temp_directory_path() / ("ovix-effects-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        engine = std::make_unique<TGlobularCluster3D>(kWidth, kHeight, folder.string());
-        std::filesystem::remove_all(folder);
-        engine->PrecalculeSinCos(0.125);
         engine->bmpstarsOvix = {makeStarImage(13, 1.5, 0), makeStarImage(13, 2.0, 20), makeStarImage(13, 2.5, 40)};
         engine->create3DGlobularClusterWithPlummerModel(0, 100000, 13, 0.66, maPlummer);
         engine->Rotate(0, 0, 0);

@@ -11,55 +11,36 @@
 #include "SpriteKernels.h"
 #include "globularCluster3D.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using benchsupport::kHeight;
+using benchsupport::kWidth;
+using benchsupport::makeStarImage;
 constexpr std::int32_t kStars = 100000;
 constexpr std::int32_t kDiametre = 13;
 constexpr double kEtalement = 0.66;
 constexpr float kZoom = 10.0f;
 constexpr int kSprite = 13;
 
-//! A round, opaque star image of side n whose brightness falls from the centre.
-std::shared_ptr<TBitmap32> makeSprite(int n, double sigma, int tint)
-{
-    auto b = std::make_shared<TBitmap32>(n, n);
-    const double c = (n - 1) / 2.0;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const double d2 = (x - c) * (x - c) + (y - c) * (y - c);
-            const int v = static_cast<int>(255.0 * std::exp(-d2 / (2 * sigma * sigma)));
-            b->SetPixel(x, y, Color32(v, v, std::min(255, v + tint)));
-        }
-    return b;
-}
-
 //! An engine holding the benchmark's scene, built once and shared by every benchmark.
 struct Scene
 {
-    std::filesystem::path emptyFolder;
-    std::unique_ptr<TGlobularCluster3D> engine;
+    std::unique_ptr<TGlobularCluster3D> engine = benchsupport::makeEngine("engine");
     TBitmap32 picture{kWidth, kHeight};
 
     Scene()
     {
-        emptyFolder = std::filesystem::temp_directory_path() / ("ovix-engine-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(emptyFolder);
-        engine = std::make_unique<TGlobularCluster3D>(kWidth, kHeight, emptyFolder.string());
-        std::filesystem::remove_all(emptyFolder);
-        engine->PrecalculeSinCos(0.125);
-        engine->bmpstarsOvix = {makeSprite(kSprite, 1.5, 0), makeSprite(kSprite, 2.0, 20), makeSprite(kSprite, 2.5, 40),
-                                makeSprite(kSprite, 1.0, 10)};
+        engine->bmpstarsOvix = {makeStarImage(kSprite, 1.5, 0), makeStarImage(kSprite, 2.0, 20),
+                                makeStarImage(kSprite, 2.5, 40), makeStarImage(kSprite, 1.0, 10)};
         generate();
         engine->Rotate(0, 0, 0);
     }

@@ -1,0 +1,46 @@
+// What the engine and effect benchmarks share: the 1920 x 1080 canvas, synthetic star images and an
+// engine made without a sprite folder.
+#pragma once
+
+#include "globularCluster3D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace benchsupport {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+//! A round, opaque star image of side n whose brightness falls from the centre, bluer by blueTint.
+inline std::shared_ptr<TBitmap32> makeStarImage(int n, double sigma, int blueTint)
+{
+    auto b = std::make_shared<TBitmap32>(n, n);
+    const double c = (n - 1) / 2.0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double d2 = (x - c) * (x - c) + (y - c) * (y - c);
+            const int v = static_cast<int>(255.0 * std::exp(-d2 / (2 * sigma * sigma)));
+            b->SetPixel(x, y, Color32(v, v, std::min(255, v + blueTint)));
+        }
+    return b;
+}
+
+//! An engine over a kWidth x kHeight canvas with its tables built and no sprites: it is made on an
+//! empty folder that is removed at once; the benchmark sets the sprites it wants.
+inline std::unique_ptr<TGlobularCluster3D> makeEngine(const char* purpose)
+{
+    const auto folder = std::filesystem::temp_directory_path() /
+                        (std::string("ovix-") + purpose + "-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    auto engine = std::make_unique<TGlobularCluster3D>(kWidth, kHeight, folder.string());
+    std::filesystem::remove_all(folder);
+    engine->PrecalculeSinCos(0.125);
+    return engine;
+}
+
+} // namespace benchsupport
