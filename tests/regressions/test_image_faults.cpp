@@ -38,7 +38,7 @@ Bytes rleFile(const RleCase& c)
     s.coloursUsed = 3;
     for (TColor32 colour : {kA, kB, kC})
         for (int shift : {0, 8, 16, 24}) // blue, green, red, reserved
-            s.palette.push_back(shift == 24 ? 0 : static_cast<std::uint8_t>(colour >> shift));
+            s.palette.push_back(shift == 24 ? std::uint8_t(0) : static_cast<std::uint8_t>(colour >> shift));
     s.rows = {c.codes};
     s.padRows = false;
     return testbmp::build(s);
