@@ -20,17 +20,29 @@
 
 namespace effectstest {
 
-//! An empty sprite-set folder, made once per test program: the engine's constructor loads its
-//! cluster set from a folder, and no effect needs cluster sprites.
+//! An empty sprite-set folder, made once per test program and removed when it ends: the engine's
+//! constructor loads its cluster set from a folder, and no effect needs cluster sprites.
 inline const std::string& emptySetFolder()
 {
-    static const std::string path = [] {
-        const auto dir = std::filesystem::path(testing::TempDir()) /
-                         ("ovix-effects-empty-set-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::create_directories(dir);
-        return dir.string();
-    }();
-    return path;
+    struct Folder
+    {
+        std::string path;
+        Folder()
+            : path((std::filesystem::path(testing::TempDir()) /
+                    ("ovix-effects-empty-set-" + std::to_string(static_cast<long>(::getpid())))).string())
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        Folder(const Folder&) = delete;
+        Folder& operator=(const Folder&) = delete;
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 //! An engine whose working canvas is w x h, every pixel fill.
