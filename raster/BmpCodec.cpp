@@ -392,12 +392,14 @@ void decodeMasked(const Layout& l, std::span<const std::uint8_t> data, TBitmap32
     // A plain (uncompressed) picture's alpha can only use the bits its fixed colours leave free.
     if (l.compression == kBiRgb && (alpha & colourBits) != 0)
         alpha = 0;
-    // Headers without an alpha mask: a 32-bit picture whose top byte is free of colour still
-    // carries alpha there, unless every alpha byte is 0, which older writers leave behind in
-    // pictures meant to be opaque. A header with an alpha mask is taken at its word instead,
-    // so an all-zero alpha stays 0 and a zero mask means opaque.
-    const bool implicitAlpha = !l.hasAlphaField && l.bitCount == 32 && (colourBits & 0xFF000000u) == 0;
-    if (implicitAlpha)
+    // A 32-bit picture whose top byte is free of colour keeps that byte as its alpha. Without an
+    // alpha mask (the basic headers), a picture whose alpha bytes are all 0 loads opaque instead:
+    // older writers leave them so in pictures meant to be opaque. A header with an alpha mask is
+    // taken at its word when the mask names bits; a mask of 0 leaves the top byte as stored, with
+    // no opaque fallback.
+    const bool topByteFree = l.bitCount == 32 && (colourBits & 0xFF000000u) == 0;
+    const bool implicitAlpha = !l.hasAlphaField && topByteFree;
+    if (implicitAlpha || (l.hasAlphaField && topByteFree && alpha == 0))
         alpha = 0xFF000000u;
 
     dst.SetSize(l.width, l.height);

@@ -148,11 +148,21 @@ std::vector<ReadCase> readCases()
         s.rows = {u32s({px[0], px[1], px[2]}), u32s({px[3], px[4], px[5]})};
         cases.push_back({"V5AlphaMaskTopDown", build(s), 3, 2, px});
     }
-    { // a version-4 header whose alpha mask is 0 declares no alpha
-        Recipe s = recipe3x2(108, 32, 0);
+    // Headers with an alpha mask of 0: a 32-bit picture keeps its alpha bytes as stored, all-zero
+    // ones included; only the basic headers fall back to opaque.
+    for (const std::uint32_t headerSize : {56u, 108u, 124u}) {
+        const std::vector<TColor32> px = {kA, withAlpha(kB, 0x80), kC, withAlpha(kD, 5), kE & 0xFFFFFFu, kF};
+        Recipe s = recipe3x2(headerSize, 32, 0);
         s.masks = {0, 0, 0, 0};
-        s.rows = {u32s({withAlpha(kD, 5), kE & 0xFFFFFFu, kF}), u32s({kA, withAlpha(kB, 0x80), kC})};
-        cases.push_back({"V4ZeroAlphaMaskLoadsOpaque", build(s), 3, 2, opaque});
+        s.rows = {u32s({px[3], px[4], px[5]}), u32s({px[0], px[1], px[2]})};
+        cases.push_back({"ZeroAlphaMaskKeepsAlphaBytes" + std::to_string(headerSize), build(s), 3, 2, px});
+    }
+    for (const std::uint32_t headerSize : {56u, 108u, 124u}) {
+        const std::vector<TColor32> px = {kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu, kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu};
+        Recipe s = recipe3x2(headerSize, 32, 3);
+        s.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
+        s.rows = {u32s({px[3], px[4], px[5]}), u32s({px[0], px[1], px[2]})};
+        cases.push_back({"ZeroAlphaMaskKeepsAllZeroAlpha" + std::to_string(headerSize), build(s), 3, 2, px});
     }
     { // stored bytes R, G, B, A
         auto rgba = [](TColor32 c) {
