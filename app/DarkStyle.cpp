@@ -3,12 +3,33 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+
+namespace {
+
+//! Fusion with its lists dropping down below their box. Fusion opens a list over its box, as
+//! tall as the screen allows, and then ignores the number of rows a list is given to show.
+class TDarkStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 void applyDarkStyle()
 {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+        QApplication::setStyle(new TDarkStyle(fusion));
 
     // Charcoal and slate greys with light text.
     const QColor window(0x2F, 0x34, 0x39);

@@ -145,6 +145,7 @@ QFrame* separator(const QString& name, QWidget* parent)
     f->setObjectName(name);
     f->setFrameShape(QFrame::VLine);
     f->setFrameShadow(QFrame::Sunken);
+    f->setFixedWidth(2);
     f->setFocusPolicy(Qt::NoFocus);
     return f;
 }
@@ -711,7 +712,8 @@ void TFrmMain::enterFullScreen()
     PanelTypeOvix->hide();
     layOutPictureArea();
     setWindowFlag(Qt::FramelessWindowHint, true);
-    showMaximized();
+    // Full screen rather than maximised: a maximised window stops at the desktop's panels.
+    showFullScreen();
 }
 
 void TFrmMain::leaveFullScreen()
@@ -803,7 +805,9 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_keyWindow && event->type() == QEvent::KeyPress && !m_closed) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        if (!text.isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        // Tab, Shift+Tab and Delete carry a text on some platforms but are no character keys.
+        if (!text.isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
+            key->key() != Qt::Key_Delete)
             guarded([this, c = text.at(0)] { FormKeyPress(c); });
     }
     return QMainWindow::eventFilter(watched, event);

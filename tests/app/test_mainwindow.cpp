@@ -639,6 +639,7 @@ void TestMainWindow::fullScreenAndKeys()
     QVERIFY(w->Panel1->isHidden());
     QVERIFY(w->PanelTypeOvix->isHidden());
     QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(w->isFullScreen());
     QVERIFY(QTest::qWaitForWindowExposed(w.window));
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.window));
@@ -659,6 +660,7 @@ void TestMainWindow::fullScreenAndKeys()
     QVERIFY(!w->windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(w->PanelTypeOvix->isHidden());
     QVERIFY(!w->isMaximized());
+    QVERIFY(!w->isFullScreen());
 }
 
 void TestMainWindow::keysGoOnToTheFocusedControl()
