@@ -93,7 +93,9 @@ bool load(CSimpleIniA& ini, const std::string& path)
     return readFileText(path, text) && loadText(ini, text);
 }
 
-std::vector<std::string> sectionNames(const CSimpleIniA& ini)
+//! Every section name of ini in file order, the nameless one included (keys above the first
+//! header, or a "[]" line).
+std::vector<std::string> allSectionNames(const CSimpleIniA& ini)
 {
     CSimpleIniA::TNamesDepend sections;
     ini.GetAllSections(sections);
@@ -103,6 +105,37 @@ std::vector<std::string> sectionNames(const CSimpleIniA& ini)
     for (const auto& entry : sections)
         names.emplace_back(entry.pItem);
     return names;
+}
+
+//! The presets' names: the sections with a name, in file order.
+std::vector<std::string> sectionNames(const CSimpleIniA& ini)
+{
+    std::vector<std::string> names = allSectionNames(ini);
+    std::erase_if(names, [](const std::string& name) { return name.empty(); });
+    return names;
+}
+
+//! A section name as names are compared: without the blanks at its ends (the reader drops them)
+//! and without regard to letter case, accented letters included.
+QString comparableName(const std::string& raw)
+{
+    return displayName(raw).trimmed().toCaseFolded();
+}
+
+//! The stored name of the section of ini that name designates, or name itself when there is none.
+//! SimpleIni compares names exactly but for the case of ASCII letters; the names are compared here
+//! the way users expect of a preset's name, so "ÉTALÉ" and " Etalé " both designate "Etalé".
+std::string storedSectionName(const CSimpleIniA& ini, const std::string& name)
+{
+    if (ini.GetSection(name.c_str()) != nullptr)
+        return name;
+    const QString wanted = comparableName(name);
+    if (wanted.isEmpty())
+        return name;
+    for (const std::string& stored : allSectionNames(ini))
+        if (comparableName(stored) == wanted)
+            return stored;
+    return name;
 }
 
 } // namespace
@@ -162,7 +195,7 @@ PresetFile::~PresetFile() = default;
 
 std::string PresetFile::value(const std::string& section, const char* key, const char* def) const
 {
-    return m_impl->ini.GetValue(section.c_str(), key, def);
+    return m_impl->ini.GetValue(storedSectionName(m_impl->ini, section).c_str(), key, def);
 }
 
 bool isValidSectionName(const std::string& name)
@@ -187,8 +220,9 @@ void writePreset(const std::string& path, const std::string& section,
     ini.SetSpaces(false); // key=value, as the files are written by hand too
     if (QFileInfo::exists(qpath) && !load(ini, path))
         throw std::runtime_error(unableToWrite);
+    const std::string stored = storedSectionName(ini, section);
     for (const auto& [key, value] : keys)
-        ini.SetValue(section.c_str(), key.c_str(), value.c_str());
+        ini.SetValue(stored.c_str(), key.c_str(), value.c_str());
 
     std::string text;
     if (ini.Save(text) < 0)

@@ -31,7 +31,8 @@ public:
     PresetFile(const PresetFile&) = delete;
     PresetFile& operator=(const PresetFile&) = delete;
 
-    //! The value of key in section (both compared without regard to ASCII letter case), or def.
+    //! The value of key in section, or def. Section names are compared without the blanks at their
+    //! ends and without regard to letter case, key names without regard to ASCII letter case.
     [[nodiscard]] std::string value(const std::string& section, const char* key, const char* def) const;
 
 private:
@@ -43,8 +44,8 @@ private:
 //! True when name can stand as a section name: a line break or a "]" would end the header early.
 [[nodiscard]] bool isValidSectionName(const std::string& name);
 
-//! Writes the keys under section (replacing the values of an existing section of that name in
-//! place, or adding the section at the end), keeping the rest of the file. The whole file is written
+//! Writes the keys under section (replacing the values of an existing section of that name, compared
+//! as PresetFile compares it, in place, or adding the section at the end), keeping the rest of the file. The whole file is written
 //! aside and renamed over the old one, so a refused write changes nothing. Throws
 //! "Unable to write to <path>" when the system refuses, and a message in the program's language
 //! for a name the file cannot hold.

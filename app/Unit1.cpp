@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 TFrmMain* FrmMain = nullptr;
@@ -449,7 +450,8 @@ void TFrmMain::buildPanelOptionsAvantPlan()
         f.setPixelSize(11);
         Label11->setFont(f);
     }
-    p->place(Label11, 12, 90, 832, 30);
+    // Two lines at the designed font; taller only when the face standing in for it needs more room.
+    p->place(Label11, 12, 90, 832, std::max(26, Label11->heightForWidth(832)));
 
     Panel4 = separator(QStringLiteral("Panel4"), p);
     p->place(Panel4, 277, 30, 3, 54);

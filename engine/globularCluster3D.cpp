@@ -175,8 +175,11 @@ std::int32_t TGlobularCluster3D::myRandomRange(std::int32_t nbrmin, std::int32_t
 {
     // Both ends included. The width is formed in 64 bits: 0 - INT32_MIN + 1 does not fit in 32.
     const std::int64_t n = static_cast<std::int64_t>(nbrmax) - nbrmin + 1;
-    if (n <= 0)
+    if (n <= 0) {
+        // An empty range still takes its one number, so the draws after it do not shift.
+        (void)rng::next();
         return nbrmin;
+    }
     std::int64_t offset;
     if (n <= std::numeric_limits<std::int32_t>::max())
         offset = rng::randomInt(static_cast<std::int32_t>(n));

@@ -77,18 +77,35 @@ using Values = std::array<std::string, 4>;
     return s;
 }
 
-//! The name as the file gives it back: blanks at both ends go, and letter case does not count.
-[[nodiscard]] std::string nameKey(const std::string& s)
+//! A name as SimpleIni tells names apart: letter case of ASCII letters does not count.
+[[nodiscard]] std::string asciiKey(const std::string& s)
 {
-    const std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = s.find_last_not_of(" \t");
-    std::string key = s.substr(first, last - first + 1);
+    std::string key = s;
     for (char& c : key)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return key;
+}
+
+//! A name as a preset's name is looked up: blanks at both ends go, and letter case does not
+//! count, accented letters included.
+[[nodiscard]] QString nameKey(const std::string& s)
+{
+    return ovixpresets::displayName(s).trimmed().toCaseFolded();
+}
+
+//! The section of the list a save under name replaces: the one of the same name but for the case
+//! of ASCII letters, otherwise the first whose name key is the same; nullopt for a new preset.
+[[nodiscard]] std::optional<std::string> replacedSection(const std::vector<std::string>& sections,
+                                                         const std::string& name)
+{
+    for (const std::string& s : sections)
+        if (asciiKey(s) == asciiKey(name))
+            return s;
+    for (const std::string& s : sections)
+        if (nameKey(s) == nameKey(name))
+            return s;
+    return std::nullopt;
 }
 
 //! True when the window would save under name: it stops when the trimmed name is empty.
@@ -138,28 +155,27 @@ void checkSave(const std::string& text, const std::vector<std::string>& sections
     const std::vector<std::string> after = ovixpresets::readSectionNames(path);
     const ovixpresets::PresetFile saved(path);
 
-    // Every other preset keeps its place in the list and its values.
-    // Keys before the first header, or under a header without a name ("[]"), make an item
-    // without a name. SimpleIni writes those keys first in the file, without a header, so that
-    // item moves to the top of the list, or leaves it when it held no key (and gave nothing but
-    // the defaults, which it still gives). Its values are kept, unless a stray byte-order mark
-    // starts its first key: written first in the file, the mark becomes the file's own, and the
-    // key then reads without it.
-    const bool strayMark = text.find("\xEF\xBB\xBF", 1) != std::string::npos;
+    // Every other preset keeps its place in the list and its values. Keys before the first header,
+    // or under a header without a name ("[]"), make no item of the list.
+    const std::optional<std::string> replaced = replacedSection(sections, name);
     auto next = after.begin();
     for (const std::string& s : sections) {
-        if (nameKey(s) != nameKey(name) && !(s.empty() && strayMark))
+        if (!replaced || asciiKey(s) != asciiKey(*replaced))
             expect(valuesOf(saved, s) == valuesOf(old, s), "saving a preset changed another one's values");
-        if (s.empty())
-            continue;
         next = std::find(next, after.end(), s);
         expect(next != after.end(), "saving a preset lost another one or changed the list's order");
     }
-    expect(after.size() <= sections.size() + 1, "saving one preset added more than one name");
+    // SimpleIni writes the keys without a section first in the file, without a header. When a stray
+    // byte-order mark starts the first of them, the mark becomes the file's own, and a key line
+    // like "<mark>[x]=1" then reads as the header "[x]": one name more, a quirk left alone.
+    const bool strayMark = text.find("\xEF\xBB\xBF", 1) != std::string::npos;
+    expect(after.size() <= sections.size() + (strayMark ? 2 : 1), "saving one preset added more than one name");
+    expect(replaced || after.size() > sections.size(), "saving a new preset added no name");
 
     // The saved values come back under the name the list shows for it.
-    const auto shown = std::find_if(after.begin(), after.end(),
-                                    [&](const std::string& s) { return nameKey(s) == nameKey(name); });
+    const auto shown = replaced ? std::find(after.begin(), after.end(), *replaced)
+                                : std::find_if(after.begin(), after.end(),
+                                               [&](const std::string& s) { return nameKey(s) == nameKey(name); });
     expect(shown != after.end(), "a saved preset is missing from the list");
     const Values v = valuesOf(saved, *shown);
     expect(std::equal(v.begin(), v.end(), kSavedValues.begin()), "a saved preset does not hold the saved values");
@@ -191,7 +207,7 @@ void checkPresetInput(std::string_view data, const std::string& scratchPath)
         expect(defaults[i] == kKeys[i].second, "a missing preset does not give the defaults");
     for (std::size_t i = 1; i < sections.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
-            expect(nameKey(sections[i]) != nameKey(sections[j]), "the list holds one name twice");
+            expect(asciiKey(sections[i]) != asciiKey(sections[j]), "the list holds one name twice");
 
     // The window reads the file itself, not its text: both must read alike.
     writeText(scratchPath, text);

@@ -56,6 +56,8 @@ private slots:
     void reloadWithMissingFileKeepsTheList();
     void savingANewNameAppendsASection();
     void savingAnExistingNameReplacesItInPlace();
+    void savingAnotherFormOfANameReplacesIt_data();
+    void savingAnotherFormOfANameReplacesIt();
     void savingUsesTheCheckedModelsFile();
     void blankNameOrCancelWritesNothing();
     void namesTheFileCannotHoldAreRefused_data();
@@ -158,6 +160,8 @@ void TestPresets::handEditedFiles_data()
                                      << QStringList{QString::fromUtf8("Etalé")} << QList<int>{444, 13, 7, 66};
     QTest::newRow("comments and blanks") << QByteArray("; presets\n\n[ A ]\n  NbrEtoiles = 555  \n# end\n")
                                          << QStringList{"A"} << QList<int>{555, 13, 7, 66};
+    QTest::newRow("keys above the first section") << QByteArray("NbrEtoiles=5\n[A]\nZoom=666\n[]\nZoom=1\n")
+                                                  << QStringList{"A"} << QList<int>{30000, 13, 666, 66};
     QTest::newRow("missing key and other keys") << QByteArray("[A]\nAutre=1\nZoom=666\n") << QStringList{"A"}
                                                 << QList<int>{30000, 13, 666, 66};
 }
@@ -251,6 +255,43 @@ void TestPresets::savingAnExistingNameReplacesItInPlace()
     const QByteArray text = folder.readText(kPlummer);
     QCOMPARE(text.count("[Premier]"), 1);
     QVERIFY(text.indexOf("Diametre=42") < text.indexOf("[Second]"));
+    pick(w->ComboBoxExempleOvix, 1);
+    pick(w->ComboBoxExempleOvix, 0);
+    QCOMPARE(w->ScrollBarDiametre->value(), 42);
+}
+
+void TestPresets::savingAnotherFormOfANameReplacesIt_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("header"); // the one header the name must keep in the file
+
+    const QByteArray utf8File("[S\xC3\xA9lection...]\nNbrEtoiles=100\n[Etal\xC3\xA9]\nNbrEtoiles=200\n");
+    QTest::newRow("accented capitals") << utf8File << QString::fromUtf8("SÉLECTION...")
+                                       << QByteArray("[S\xC3\xA9lection...]");
+    QTest::newRow("blanks at the ends") << utf8File << QString::fromUtf8(" Sélection...  ")
+                                        << QByteArray("[S\xC3\xA9lection...]");
+    QTest::newRow("latin-1 file") << QByteArray("[S\xE9lection...]\nNbrEtoiles=100\n[Etal\xE9]\nNbrEtoiles=200\n")
+                                  << QString::fromUtf8("sélection...") << QByteArray("[S\xE9lection...]");
+}
+
+void TestPresets::savingAnotherFormOfANameReplacesIt()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, header);
+    ProgramFolder folder;
+    folder.addSpriteSet(QStringLiteral("etoilesOvix-noir&blanc-2"), {5});
+    folder.writeText(kPlummer, content);
+    WindowUnderTest w(folder);
+    w->ScrollBarDiametre->setValue(42);
+    QVERIFY(saveAs(w, typed));
+
+    QCOMPARE(items(w->ComboBoxExempleOvix), (QStringList{QString::fromUtf8("Sélection..."), QString::fromUtf8("Etalé")}));
+    const QByteArray text = folder.readText(kPlummer);
+    QCOMPARE(text.count('['), 2);
+    QVERIFY(text.startsWith(header + "\nNbrEtoiles="));
+    QVERIFY(text.indexOf("Diametre=42") < text.indexOf("[Etal"));
     pick(w->ComboBoxExempleOvix, 1);
     pick(w->ComboBoxExempleOvix, 0);
     QCOMPARE(w->ScrollBarDiametre->value(), 42);

@@ -65,6 +65,14 @@ TEST_F(EngineTest, MyRandomRangeDrawsOneNumber)
     rng::seed(7);
     EXPECT_EQ(v, 3 + rng::randomInt(7));
     EXPECT_EQ(after, rng::next());
+
+    // An empty range (an empty sprite set asks for 0 .. -1) takes its one number too.
+    rng::seed(7);
+    EXPECT_EQ(Access::myRandomRange(*engine, 0, -1), 0);
+    const std::uint64_t afterEmpty = rng::next();
+    rng::seed(7);
+    (void)rng::next();
+    EXPECT_EQ(afterEmpty, rng::next());
 }
 
 // ---------------------------------------------------------------------------------------------
