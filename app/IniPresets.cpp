@@ -240,9 +240,7 @@ void writePreset(const std::string& path, const std::string& section,
             done += static_cast<std::size_t>(n);
     }
     if (!written || !file.commit())
-        throw std::runtime_error(unableToWrite + (file.errorString().isEmpty()
-                                                      ? std::string()
-                                                      : " (" + file.errorString().toStdString() + ")"));
+        throw std::runtime_error(unableToWrite);
 }
 
 } // namespace ovixpresets

@@ -355,9 +355,7 @@ void TestPresets::refusedWriteChangesNothing()
     const QStringList listBefore = items(w->ComboBoxExempleOvix);
     QVERIFY(saveAs(w, QStringLiteral("Compact")));
     QCOMPARE(w.errors.size(), 1);
-    QVERIFY2(w.errors.first().startsWith(QStringLiteral("Unable to write to ") +
-                                         QDir::toNativeSeparators(folder.file(kGenerique))),
-             qPrintable(w.errors.first()));
+    QCOMPARE(w.errors.first(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(folder.file(kGenerique)));
     QCOMPARE(items(w->ComboBoxExempleOvix), listBefore);
     QVERIFY(QFileInfo(folder.file(kGenerique)).isDir());
 }

@@ -192,8 +192,7 @@ void TestFileFaults::presetPathThatIsNoFile()
     // Saving refuses to write there, and whatever stands at the path stays as it was.
     QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
     QCOMPARE(w.errors.size(), 1);
-    QVERIFY2(w.errors.first().startsWith(QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path)),
-             qPrintable(w.errors.first()));
+    QCOMPARE(w.errors.first(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path));
     QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("link to a fifo"));
     QCOMPARE(QFileInfo(path).isDir(), kind == QLatin1String("folder"));
     if (!fifo.isEmpty()) {
@@ -259,9 +258,7 @@ void TestFileFaults::refusedPresetWrite()
         QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
     }
     QCOMPARE(w.errors.size(), 1);
-    QVERIFY2(w.errors.first().startsWith(QStringLiteral("Unable to write to ") +
-                                         QDir::toNativeSeparators(folder.file(kPlummer))),
-             qPrintable(w.errors.first()));
+    QCOMPARE(w.errors.first(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(folder.file(kPlummer)));
     // The old file whole, no temporary file beside it, the list and the bars as they were.
     QCOMPARE(folder.readText(kPlummer), fileBefore);
     QCOMPARE(entriesOf(folder.path()), entriesBefore);
