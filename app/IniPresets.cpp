@@ -158,7 +158,9 @@ std::vector<std::string> sectionNamesOfText(const std::string& text)
 
 QString displayName(const std::string& raw)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A byte-order mark inside a name is part of it: the decoder would drop one at its start.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder(QByteArrayView(raw.data(), static_cast<qsizetype>(raw.size())));
     if (!decoder.hasError())
         return text;
