@@ -2,16 +2,34 @@
 // engine made without a sprite folder.
 #pragma once
 
+#include "KernelSet.h"
 #include "globularCluster3D.h"
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <unistd.h>
 
 namespace benchsupport {
+
+//! The implementation the benchmark's first argument picks from kernels, named in its label; null,
+//! with the benchmark skipped, when this CPU cannot run it.
+template <class Fn>
+const simd::Kernel<Fn>* kernelOfArgument(benchmark::State& state, std::span<const simd::Kernel<Fn>> kernels)
+{
+    const auto index = static_cast<std::size_t>(state.range(0));
+    if (index >= kernels.size()) {
+        state.SkipWithError("not available on this CPU");
+        return nullptr;
+    }
+    state.SetLabel(kernels[index].name);
+    return &kernels[index];
+}
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;

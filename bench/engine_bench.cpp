@@ -24,6 +24,7 @@ namespace {
 
 using benchsupport::kHeight;
 using benchsupport::kWidth;
+using benchsupport::kernelOfArgument;
 using benchsupport::makeStarImage;
 constexpr std::int32_t kStars = 100000;
 constexpr std::int32_t kDiametre = 13;
@@ -153,14 +154,9 @@ BENCHMARK(BM_SpriteFrame)->Unit(benchmark::kMillisecond);
 //! by bands of 16 rows as the drawing does (1), per implementation (first argument).
 void BM_StampKernel(benchmark::State& state)
 {
-    const auto kernels = sprites::availableMaxStampKernels();
-    const auto index = static_cast<std::size_t>(state.range(0));
-    if (index >= kernels.size()) {
-        state.SkipWithError("not available on this CPU");
+    const sprites::MaxStampKernel* k = kernelOfArgument(state, sprites::availableMaxStampKernels());
+    if (k == nullptr)
         return;
-    }
-    const sprites::MaxStampKernel k = kernels[index];
-    state.SetLabel(k.name);
     Scene& s = scene();
     s.engine->Rotate(100, 200, 300);
     const TBitmap32& sprite = *s.engine->bmpstarsOvix[0];
@@ -178,7 +174,7 @@ void BM_StampKernel(benchmark::State& state)
         });
     TBitmap32& canvas = s.engine->bmpWorking;
     for (auto _ : state) {
-        k.fn(canvas.Bits(), kWidth, &view, stamps.data(), stamps.size());
+        k->fn(canvas.Bits(), kWidth, &view, stamps.data(), stamps.size());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stamps.size()));
@@ -188,17 +184,13 @@ BENCHMARK(BM_StampKernel)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMi
 //! The turn alone, per implementation (the argument).
 void BM_RotateKernel(benchmark::State& state)
 {
-    const auto kernels = rotation::availableRotateKernels();
-    const auto index = static_cast<std::size_t>(state.range(0));
-    if (index >= kernels.size()) {
-        state.SkipWithError("not available on this CPU");
+    const rotation::RotateKernel* k = kernelOfArgument(state, rotation::availableRotateKernels());
+    if (k == nullptr)
         return;
-    }
-    state.SetLabel(kernels[index].name);
     Scene& s = scene();
     const rotation::Turn turn{std::cos(0.3), std::sin(0.3), std::cos(1.1), std::sin(1.1), std::cos(2.0), std::sin(2.0)};
     for (auto _ : state) {
-        kernels[index].fn(s.engine->TreeDimensionForm.data(), s.engine->TreeDimensionFormRotated.data(), kStars, turn);
+        k->fn(s.engine->TreeDimensionForm.data(), s.engine->TreeDimensionFormRotated.data(), kStars, turn);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kStars);
@@ -208,19 +200,15 @@ BENCHMARK(BM_RotateKernel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 //! Painting the stars as pixels alone (no fill, no copy), per implementation (the argument).
 void BM_PlotKernel(benchmark::State& state)
 {
-    const auto kernels = pixels::availablePlotKernels();
-    const auto index = static_cast<std::size_t>(state.range(0));
-    if (index >= kernels.size()) {
-        state.SkipWithError("not available on this CPU");
+    const pixels::PlotKernel* k = kernelOfArgument(state, pixels::availablePlotKernels());
+    if (k == nullptr)
         return;
-    }
-    state.SetLabel(kernels[index].name);
     Scene& s = scene();
     s.engine->Rotate(100, 200, 300);
     TBitmap32& canvas = s.engine->bmpWorking;
     const pixels::Target target{canvas.Bits(), kWidth, kHeight, kWidth / 2, kHeight / 2 - 1, kZoom};
     for (auto _ : state) {
-        kernels[index].fn(s.engine->TreeDimensionFormRotated.data(), kStars, target);
+        k->fn(s.engine->TreeDimensionFormRotated.data(), kStars, target);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kStars);

@@ -7,10 +7,6 @@
 #include <cstdint>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 // Positions are narrowed from double to float with IEEE rounding: a value beyond the float range
 // becomes an infinity, which the drawing skips like any other star at infinity.
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
@@ -38,23 +34,6 @@ inline constexpr std::int32_t kRadiusSteps = 10000;
     if (model == maPlummer)
         return d / std::sqrt(std::pow(u, -etalement) - 1.0); // u = 1 divides by zero: +infinity on purpose
     return d * std::sqrt(1.0 / std::pow(u, etalement) - 1.0);
-}
-
-//! Rounds v half-to-even into out when the result fits in a 32-bit signed integer; false (out
-//! untouched) for NaN, infinities and values out of range. The range is checked before converting.
-[[nodiscard]] inline bool roundToInt32(double v, std::int32_t& out) noexcept
-{
-    // -2147483648.5 rounds to the even -2147483648, which fits; 2147483647.5 rounds to 2^31, which does not.
-    if (!(v >= -2147483648.5 && v < 2147483647.5))
-        return false;
-#if defined(__SSE2__)
-    // cvtsd2si rounds in the current mode, nearest with ties to even (the program never changes it);
-    // one instruction instead of a call to nearbyint on the drawing's hot path.
-    out = _mm_cvtsd_si32(_mm_set_sd(v));
-#else
-    out = static_cast<std::int32_t>(std::nearbyint(v));
-#endif
-    return true;
 }
 
 //! Half of a sprite width, rounded half-to-even: 13 gives 6, 15 gives 8.

@@ -3,6 +3,8 @@
 // every version.
 #pragma once
 
+#include "KernelSet.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,11 +17,7 @@ namespace effectkernels {
 using GaussianLevelsFn = void (*)(const double* u1, const double* u2, std::size_t count, double mean,
                                   double stddev, std::int32_t* out) noexcept;
 
-struct GaussianLevelsKernel
-{
-    const char* name;
-    GaussianLevelsFn fn;
-};
+using GaussianLevelsKernel = simd::Kernel<GaussianLevelsFn>;
 
 //! Every version this CPU can run, plain first, fastest last.
 std::span<const GaussianLevelsKernel> availableGaussianLevelsKernels() noexcept;

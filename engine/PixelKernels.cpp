@@ -1,12 +1,10 @@
 #include "PixelKernels.h"
 
-#include "ClusterMath.h"
+#include "Rounding.h"
 
-#include <array>
 #include <cstddef>
 
-#if defined(__x86_64__) || defined(__i386__)
-#define OVIX_X86 1
+#if defined(OVIX_X86)
 #include <immintrin.h>
 #endif
 
@@ -17,8 +15,8 @@ void plotPlain(const TCartesien* stars, std::size_t n, const Target& t) noexcept
     for (std::size_t i = 0; i < n; ++i) {
         std::int32_t rx;
         std::int32_t ry;
-        if (!cluster::roundToInt32(static_cast<double>(stars[i].x) * t.zoom, rx) ||
-            !cluster::roundToInt32(static_cast<double>(stars[i].y) * t.zoom, ry))
+        if (!tryRoundToInt32(static_cast<double>(stars[i].x) * t.zoom, rx) ||
+            !tryRoundToInt32(static_cast<double>(stars[i].y) * t.zoom, ry))
             continue;
         const std::int64_t px = static_cast<std::int64_t>(rx) + t.originX;
         const std::int64_t py = static_cast<std::int64_t>(ry) + t.originY;
@@ -39,7 +37,7 @@ static_assert(offsetof(TCartesien, x) == 0 && offsetof(TCartesien, y) == 4 && of
 __attribute__((target("avx2"))) void plotAvx2(const TCartesien* stars, std::size_t n, const Target& t) noexcept
 {
     const __m256d zoom = _mm256_set1_pd(t.zoom);
-    // The rounded value fits in 32 bits exactly for these inputs (as roundToInt32 decides).
+    // The rounded value fits in 32 bits exactly for these inputs (as tryRoundToInt32 decides).
     const __m256d low = _mm256_set1_pd(-2147483648.5);
     const __m256d high = _mm256_set1_pd(2147483647.5);
     const __m256i originX = _mm256_set1_epi64x(t.originX);
@@ -87,58 +85,36 @@ __attribute__((target("avx2"))) void plotAvx2(const TCartesien* stars, std::size
     plotPlain(stars + i, n - i, t);
 }
 
-struct KernelTable
-{
-    std::array<PlotKernel, 2> items{};
-    std::size_t count = 0;
-};
-
-KernelTable detectKernels() noexcept
-{
-    KernelTable k;
-    k.items[k.count++] = {"plain", &plotPlain};
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        k.items[k.count++] = {"avx2", &plotAvx2};
-    return k;
-}
-
-const KernelTable& kernels() noexcept
-{
-    static const KernelTable table = detectKernels();
-    return table;
-}
-
 } // namespace
-
-std::span<const PlotKernel> availablePlotKernels() noexcept
-{
-    const KernelTable& k = kernels();
-    return {k.items.data(), k.count};
-}
-
-PlotFn bestPlot() noexcept
-{
-    const KernelTable& k = kernels();
-    return k.items[k.count - 1].fn;
-}
-
-#else // not x86: the plain version only
-
-namespace {
-constexpr std::array<PlotKernel, 1> kPlainOnly{{{"plain", &plotPlain}}};
-} // namespace
-
-std::span<const PlotKernel> availablePlotKernels() noexcept
-{
-    return kPlainOnly;
-}
-
-PlotFn bestPlot() noexcept
-{
-    return &plotPlain;
-}
 
 #endif
+
+namespace {
+
+const simd::KernelSet<PlotFn, 2>& kernels() noexcept
+{
+    static const auto set = [] {
+        simd::KernelSet<PlotFn, 2> k;
+        k.add("plain", &plotPlain);
+#if defined(OVIX_X86)
+        if (simd::cpuHasAvx2())
+            k.add("avx2", &plotAvx2);
+#endif
+        return k;
+    }();
+    return set;
+}
+
+} // namespace
+
+std::span<const PlotKernel> availablePlotKernels() noexcept
+{
+    return kernels().all();
+}
+
+PlotFn bestPlot() noexcept
+{
+    return kernels().best();
+}
 
 } // namespace pixels

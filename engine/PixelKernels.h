@@ -2,6 +2,7 @@
 // chosen once at run time. Every version paints the same pixels in the same order.
 #pragma once
 
+#include "KernelSet.h"
 #include "globularCluster3D.h"
 
 #include <cstddef>
@@ -32,11 +33,7 @@ using PlotFn = void (*)(const TCartesien* stars, std::size_t n, const Target& t)
 void plotPlain(const TCartesien* stars, std::size_t n, const Target& t) noexcept;
 
 //! One implementation, with a name for tests and benchmarks.
-struct PlotKernel
-{
-    const char* name;
-    PlotFn fn;
-};
+using PlotKernel = simd::Kernel<PlotFn>;
 
 //! Every implementation this CPU can run, plain first, fastest last.
 [[nodiscard]] std::span<const PlotKernel> availablePlotKernels() noexcept;

@@ -1,10 +1,8 @@
 #include "RotationKernels.h"
 
-#include <array>
 #include <cstddef>
 
-#if defined(__x86_64__) || defined(__i386__)
-#define OVIX_X86 1
+#if defined(OVIX_X86)
 #include <immintrin.h>
 #endif
 
@@ -90,58 +88,36 @@ __attribute__((target("avx2"))) void rotateAvx2(const TCartesien* src, TCartesie
     rotatePlain(src + i, dst + i, n - i, t);
 }
 
-struct KernelTable
-{
-    std::array<RotateKernel, 2> items{};
-    std::size_t count = 0;
-};
-
-KernelTable detectKernels() noexcept
-{
-    KernelTable k;
-    k.items[k.count++] = {"plain", &rotatePlain};
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        k.items[k.count++] = {"avx2", &rotateAvx2};
-    return k;
-}
-
-const KernelTable& kernels() noexcept
-{
-    static const KernelTable table = detectKernels();
-    return table;
-}
-
 } // namespace
-
-std::span<const RotateKernel> availableRotateKernels() noexcept
-{
-    const KernelTable& k = kernels();
-    return {k.items.data(), k.count};
-}
-
-RotateFn bestRotate() noexcept
-{
-    const KernelTable& k = kernels();
-    return k.items[k.count - 1].fn;
-}
-
-#else // not x86: the plain version only
-
-namespace {
-constexpr std::array<RotateKernel, 1> kPlainOnly{{{"plain", &rotatePlain}}};
-} // namespace
-
-std::span<const RotateKernel> availableRotateKernels() noexcept
-{
-    return kPlainOnly;
-}
-
-RotateFn bestRotate() noexcept
-{
-    return &rotatePlain;
-}
 
 #endif
+
+namespace {
+
+const simd::KernelSet<RotateFn, 2>& kernels() noexcept
+{
+    static const auto set = [] {
+        simd::KernelSet<RotateFn, 2> k;
+        k.add("plain", &rotatePlain);
+#if defined(OVIX_X86)
+        if (simd::cpuHasAvx2())
+            k.add("avx2", &rotateAvx2);
+#endif
+        return k;
+    }();
+    return set;
+}
+
+} // namespace
+
+std::span<const RotateKernel> availableRotateKernels() noexcept
+{
+    return kernels().all();
+}
+
+RotateFn bestRotate() noexcept
+{
+    return kernels().best();
+}
 
 } // namespace rotation

@@ -2,6 +2,7 @@
 // at run time. Every version gives the same floats bit for bit (NaN payloads aside).
 #pragma once
 
+#include "KernelSet.h"
 #include "globularCluster3D.h"
 
 #include <cstddef>
@@ -26,11 +27,7 @@ using RotateFn = void (*)(const TCartesien* src, TCartesien* dst, std::size_t n,
 void rotatePlain(const TCartesien* src, TCartesien* dst, std::size_t n, const Turn& t) noexcept;
 
 //! One implementation, with a name for tests and benchmarks.
-struct RotateKernel
-{
-    const char* name;
-    RotateFn fn;
-};
+using RotateKernel = simd::Kernel<RotateFn>;
 
 //! Every implementation this CPU can run, plain first, fastest last.
 [[nodiscard]] std::span<const RotateKernel> availableRotateKernels() noexcept;

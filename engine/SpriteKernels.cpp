@@ -1,9 +1,6 @@
 #include "SpriteKernels.h"
 
-#include <array>
-
-#if defined(__x86_64__) || defined(__i386__)
-#define OVIX_X86 1
+#if defined(OVIX_X86)
 #include <immintrin.h>
 #endif
 
@@ -126,60 +123,38 @@ __attribute__((target("avx2"))) void maxStampAvx2(TColor32* canvas, std::ptrdiff
     _mm256_zeroupper();
 }
 
-struct KernelTable
-{
-    std::array<MaxStampKernel, 3> items{};
-    std::size_t count = 0;
-};
-
-KernelTable detectKernels() noexcept
-{
-    KernelTable t;
-    t.items[t.count++] = {"plain", &maxStampPlain};
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("sse4.1"))
-        t.items[t.count++] = {"sse4.1", &maxStampSse41};
-    if (__builtin_cpu_supports("avx2"))
-        t.items[t.count++] = {"avx2", &maxStampAvx2};
-    return t;
-}
-
-const KernelTable& kernels() noexcept
-{
-    static const KernelTable table = detectKernels();
-    return table;
-}
-
 } // namespace
-
-std::span<const MaxStampKernel> availableMaxStampKernels() noexcept
-{
-    const KernelTable& t = kernels();
-    return {t.items.data(), t.count};
-}
-
-MaxStampFn bestMaxStamp() noexcept
-{
-    const KernelTable& t = kernels();
-    return t.items[t.count - 1].fn;
-}
-
-#else // not x86: the plain rule only
-
-namespace {
-constexpr std::array<MaxStampKernel, 1> kPlainOnly{{{"plain", &maxStampPlain}}};
-} // namespace
-
-std::span<const MaxStampKernel> availableMaxStampKernels() noexcept
-{
-    return kPlainOnly;
-}
-
-MaxStampFn bestMaxStamp() noexcept
-{
-    return &maxStampPlain;
-}
 
 #endif
+
+namespace {
+
+const simd::KernelSet<MaxStampFn, 3>& kernels() noexcept
+{
+    static const auto set = [] {
+        simd::KernelSet<MaxStampFn, 3> k;
+        k.add("plain", &maxStampPlain);
+#if defined(OVIX_X86)
+        if (simd::cpuHasSse41())
+            k.add("sse4.1", &maxStampSse41);
+        if (simd::cpuHasAvx2())
+            k.add("avx2", &maxStampAvx2);
+#endif
+        return k;
+    }();
+    return set;
+}
+
+} // namespace
+
+std::span<const MaxStampKernel> availableMaxStampKernels() noexcept
+{
+    return kernels().all();
+}
+
+MaxStampFn bestMaxStamp() noexcept
+{
+    return kernels().best();
+}
 
 } // namespace sprites

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Color32.h"
+#include "KernelSet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,11 +39,7 @@ void maxStampPlain(TColor32* canvas, std::ptrdiff_t stride, const SpriteView* vi
                    std::size_t n) noexcept;
 
 //! One implementation of the rule, with a name for tests and benchmarks.
-struct MaxStampKernel
-{
-    const char* name;
-    MaxStampFn fn;
-};
+using MaxStampKernel = simd::Kernel<MaxStampFn>;
 
 //! Every implementation this CPU can run, plain first, fastest last.
 [[nodiscard]] std::span<const MaxStampKernel> availableMaxStampKernels() noexcept;

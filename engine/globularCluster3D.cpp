@@ -481,8 +481,8 @@ void TGlobularCluster3D::DrawRotatedGlobularClusterWithStars(TBitmap32& bitmapDe
             std::int32_t ry;
             // The offset is taken off before rounding. Stars at infinity, not a number or beyond
             // 32 bits lie outside the picture.
-            if (!cluster::roundToInt32(static_cast<double>(rotated[i].x) * z - off, rx) ||
-                !cluster::roundToInt32(static_cast<double>(rotated[i].y) * z - off, ry))
+            if (!tryRoundToInt32(static_cast<double>(rotated[i].x) * z - off, rx) ||
+                !tryRoundToInt32(static_cast<double>(rotated[i].y) * z - off, ry))
                 continue;
             const std::int64_t destX = static_cast<std::int64_t>(rx) + ctX;
             const std::int64_t destY = static_cast<std::int64_t>(ry) + ctY;

@@ -15,7 +15,7 @@
 #include <limits>
 #include <span>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(OVIX_X86)
 #include <immintrin.h>
 #endif
 
@@ -52,7 +52,7 @@ void gaussianLevelsPlain(const double* u1, const double* u2, std::size_t count, 
         out[k] = roundClampByte(mean + stddev * std::sqrt(-2.0 * std::log(u1[k])) * std::cos(kTwoPi * u2[k]));
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(OVIX_X86)
 
 // The SIMD versions replace the library's log and cosine by the series below, which stay within a
 // few units in the last place of double over the generator's inputs (u1 a multiple of 2^-53 in
@@ -196,41 +196,24 @@ __attribute__((target("avx2,fma"))) void gaussianLevelsAvx2(const double* u1, co
     }
 }
 
-struct GaussianKernelTable
-{
-    std::array<effectkernels::GaussianLevelsKernel, 3> items{};
-    std::size_t count = 0;
-};
-
-const GaussianKernelTable& gaussianKernels() noexcept
-{
-    static const GaussianKernelTable table = [] {
-        GaussianKernelTable t;
-        t.items[t.count++] = {"plain", &gaussianLevelsPlain};
-        t.items[t.count++] = {"sse2", &gaussianLevelsSse2};
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            t.items[t.count++] = {"avx2+fma", &gaussianLevelsAvx2};
-        return t;
-    }();
-    return table;
-}
-
-#else // not x86: the plain version only
-
-struct GaussianKernelTable
-{
-    std::array<effectkernels::GaussianLevelsKernel, 1> items{{{"plain", &gaussianLevelsPlain}}};
-    std::size_t count = 1;
-};
-
-const GaussianKernelTable& gaussianKernels() noexcept
-{
-    static const GaussianKernelTable table;
-    return table;
-}
-
 #endif
+
+using GaussianKernelSet = simd::KernelSet<effectkernels::GaussianLevelsFn, 3>;
+
+const GaussianKernelSet& gaussianKernels() noexcept
+{
+    static const auto set = [] {
+        GaussianKernelSet k;
+        k.add("plain", &gaussianLevelsPlain);
+#if defined(OVIX_X86)
+        k.add("sse2", &gaussianLevelsSse2);
+        if (simd::cpuHasAvx2Fma())
+            k.add("avx2+fma", &gaussianLevelsAvx2);
+#endif
+        return k;
+    }();
+    return set;
+}
 
 } // namespace
 
@@ -238,8 +221,7 @@ namespace effectkernels {
 
 std::span<const GaussianLevelsKernel> availableGaussianLevelsKernels() noexcept
 {
-    const GaussianKernelTable& t = gaussianKernels();
-    return {t.items.data(), t.count};
+    return gaussianKernels().all();
 }
 
 } // namespace effectkernels
@@ -258,7 +240,7 @@ static_assert(kNoiseBatch % 12 == 0);
 //! nothing is kept from one sample to the next.
 struct GaussianNoise
 {
-    effectkernels::GaussianLevelsFn transform = gaussianKernels().items[gaussianKernels().count - 1].fn;
+    effectkernels::GaussianLevelsFn transform = gaussianKernels().best();
     std::array<double, kNoiseBatch> u1;
     std::array<double, kNoiseBatch> u2;
     std::size_t count = 0;
@@ -287,16 +269,6 @@ struct GaussianNoise
 // Tint ring
 // ---------------------------------------------------------------------------------------------
 
-//! v rounded to the nearest integer, halves to even; |v| must stay far below 2^31.
-[[nodiscard]] inline int roundToInt(double v) noexcept
-{
-#if defined(__SSE2__)
-    return _mm_cvtsd_si32(_mm_set_sd(v)); // the current mode: to nearest, halves to even
-#else
-    return static_cast<int>(std::nearbyint(v));
-#endif
-}
-
 //! The blend is defined in extended precision. Formed in double, some sums land exactly on a
 //! half they only come near (60 * 0.9 + 205 * 0.1 is 74.5 in double, a hair above it in extended,
 //! so 75): such sums are formed again in long double, the x87 extended format on x86.
@@ -319,7 +291,7 @@ struct GaussianNoise
         return 0;
     if (v >= 255.5)
         return 255;
-    const int r = roundToInt(v);
+    const int r = roundToInt32InRange(v);
     if (std::fabs(std::fabs(v - r) - 0.5) < 1e-9)
         return blendChannelExtended(old, tint, w);
     return r; // -0.5 < v < 255.5: r is in 0..255

@@ -14,8 +14,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -117,6 +119,36 @@ public:
     TFrmMain* window = nullptr;
     QStringList errors;
 };
+
+//! The positions of the four cluster bars, in the order of a preset's keys.
+[[nodiscard]] inline QList<int> bars(const TFrmMain* w)
+{
+    return {w->ScrollBarNbrEtoiles->value(), w->ScrollBarDiametre->value(), w->ScrollBarZoom->value(),
+            w->ScrollBarEtalement->value()};
+}
+
+[[nodiscard]] inline QList<int> bars(const WindowUnderTest& w)
+{
+    return bars(w.window);
+}
+
+//! Clicks "Sauvegarder" of the presets and answers the name dialog with name, or cancels it when
+//! name is null; check, when given, looks at the dialog first. True when the dialog came up.
+inline bool savePresetAs(TFrmMain* w, const QString& name, const std::function<void(QInputDialog*)>& check = {})
+{
+    ModalCloser<QInputDialog> closer([&](QInputDialog* dialog) {
+        if (name.isNull()) {
+            dialog->reject();
+            return;
+        }
+        if (check)
+            check(dialog);
+        dialog->setTextValue(name);
+        dialog->accept();
+    });
+    w->ButtonSaveAsOvixPredefini->click();
+    return closer.ran();
+}
 
 //! The number of pixels of a raster that are not opaque black.
 inline int litPixels(const TBitmap32& b)

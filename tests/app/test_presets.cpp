@@ -13,28 +13,15 @@ namespace {
 const QString kPlummer = QStringLiteral("ExempleOvixModelPlummer.ini");
 const QString kGenerique = QStringLiteral("ExempleOvixModelGenerique.ini");
 
-QList<int> bars(const WindowUnderTest& w)
-{
-    return {w->ScrollBarNbrEtoiles->value(), w->ScrollBarDiametre->value(), w->ScrollBarZoom->value(),
-            w->ScrollBarEtalement->value()};
-}
-
-//! Clicks "Sauvegarder" and answers the name dialog with text (or cancels it when text is null).
+//! Clicks "Sauvegarder" and answers the name dialog with text (or cancels it when text is null),
+//! checking the dialog's title, prompt and empty default.
 bool saveAs(WindowUnderTest& w, const QString& text)
 {
-    ModalCloser<QInputDialog> closer([&](QInputDialog* dialog) {
-        if (text.isNull()) {
-            dialog->reject();
-            return;
-        }
+    return savePresetAs(w.window, text, [](QInputDialog* dialog) {
         QCOMPARE(dialog->windowTitle(), QString::fromUtf8("Ovix d'étoiles"));
         QCOMPARE(dialog->labelText(), QString::fromUtf8("Nom désiré"));
         QCOMPARE(dialog->textValue(), QString());
-        dialog->setTextValue(text);
-        dialog->accept();
     });
-    w->ButtonSaveAsOvixPredefini->click();
-    return closer.ran();
 }
 
 } // namespace

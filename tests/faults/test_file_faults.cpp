@@ -21,23 +21,6 @@ namespace {
 const QString kPlummer = QStringLiteral("ExempleOvixModelPlummer.ini");
 const QString kSaveFolder = QStringLiteral("imagesSauvagarder");
 
-QList<int> bars(const TFrmMain* frm)
-{
-    return {frm->ScrollBarNbrEtoiles->value(), frm->ScrollBarDiametre->value(), frm->ScrollBarZoom->value(),
-            frm->ScrollBarEtalement->value()};
-}
-
-//! Clicks "Sauvegarder" of the presets and answers the name dialog with name.
-bool savePresetAs(TFrmMain* frm, const QString& name)
-{
-    ModalCloser<QInputDialog> closer([&](QInputDialog* dialog) {
-        dialog->setTextValue(name);
-        dialog->accept();
-    });
-    frm->ButtonSaveAsOvixPredefini->click();
-    return closer.ran();
-}
-
 //! The values each preset of the list applies, by name.
 std::map<QString, QList<int>> presetValues(TFrmMain* frm)
 {
