@@ -140,13 +140,13 @@ QScrollBar* parameterBar(const QString& name, int min, int max, int position, QW
     return bar;
 }
 
-QFrame* separator(const QString& name, QWidget* parent)
+QFrame* separator(const QString& name, QWidget* parent, int width)
 {
     auto* f = new QFrame(parent);
     f->setObjectName(name);
     f->setFrameShape(QFrame::VLine);
     f->setFrameShadow(QFrame::Sunken);
-    f->setFixedWidth(2);
+    f->setFixedWidth(width);
     f->setFocusPolicy(Qt::NoFocus);
     return f;
 }
@@ -281,13 +281,13 @@ void TFrmMain::buildBottomBar()
     bar->setContentsMargins(6, 4, 6, 4);
     bar->setSpacing(6);
     bar->addLayout(properties);
-    bar->addWidget(separator(QStringLiteral("Bevel1"), Panel1));
+    bar->addWidget(separator(QStringLiteral("Bevel1"), Panel1, 2));
     bar->addLayout(animation);
-    bar->addWidget(separator(QStringLiteral("Bevel2"), Panel1));
+    bar->addWidget(separator(QStringLiteral("Bevel2"), Panel1, 2));
     bar->addWidget(Button1);
     // The right group keeps to the bar's right edge.
     bar->addStretch(1);
-    bar->addWidget(separator(QStringLiteral("Bevel3"), Panel1));
+    bar->addWidget(separator(QStringLiteral("Bevel3"), Panel1, 2));
     bar->addWidget(labelImageDimension);
     bar->addLayout(save);
 }
@@ -453,11 +453,11 @@ void TFrmMain::buildPanelOptionsAvantPlan()
     // Two lines at the designed font; taller only when the face standing in for it needs more room.
     p->place(Label11, 12, 90, 832, std::max(26, Label11->heightForWidth(832)));
 
-    Panel4 = separator(QStringLiteral("Panel4"), p);
+    Panel4 = separator(QStringLiteral("Panel4"), p, 3);
     p->place(Panel4, 277, 30, 3, 54);
-    Panel5 = separator(QStringLiteral("Panel5"), p);
+    Panel5 = separator(QStringLiteral("Panel5"), p, 3);
     p->place(Panel5, 172, 30, 3, 54);
-    Panel6 = separator(QStringLiteral("Panel6"), p);
+    Panel6 = separator(QStringLiteral("Panel6"), p, 3);
     p->place(Panel6, 647, 30, 3, 54);
 
     p->setOnResize([this] { guarded([this] { PanelOptionsAvantPlanResize(); }); });

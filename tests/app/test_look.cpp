@@ -1,5 +1,6 @@
 // The window under the program's own look (the dark theme and its font), as users see it: lists
-// that drop down with no more rows than they are given, and the bottom bar's thin separators.
+// that drop down with no more rows than they are given, and the thin separators of the bottom bar
+// and of the final-image panel.
 #include "WindowFixture.h"
 
 #include "DarkStyle.h"
@@ -9,6 +10,8 @@
 #include <QFrame>
 #include <QtTest>
 
+#include <utility>
+
 class TestLook : public QObject
 {
     Q_OBJECT
@@ -17,7 +20,7 @@ private slots:
     void initTestCase();
     void listsShowAtMostTheirRows_data();
     void listsShowAtMostTheirRows();
-    void separatorsAreTwoPixelsWide();
+    void separatorsHaveTheirWidths();
 };
 
 void TestLook::initTestCase()
@@ -68,15 +71,17 @@ void TestLook::listsShowAtMostTheirRows()
     QVERIFY2(last - first + 1 <= rows, qPrintable(QStringLiteral("%1 rows shown").arg(last - first + 1)));
 }
 
-void TestLook::separatorsAreTwoPixelsWide()
+void TestLook::separatorsHaveTheirWidths()
 {
     ProgramFolder folder;
     folder.makeStandard();
     WindowUnderTest w(folder);
-    for (const char* name : {"Bevel1", "Bevel2", "Bevel3"}) {
+    const std::pair<const char*, int> separators[] = {{"Bevel1", 2}, {"Bevel2", 2}, {"Bevel3", 2},
+                                                      {"Panel4", 3}, {"Panel5", 3}, {"Panel6", 3}};
+    for (const auto& [name, width] : separators) {
         auto* bar = w->findChild<QFrame*>(QString::fromLatin1(name));
         QVERIFY2(bar, name);
-        QCOMPARE(bar->width(), 2);
+        QCOMPARE(bar->width(), width);
     }
 }
 

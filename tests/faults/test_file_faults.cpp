@@ -58,6 +58,7 @@ private slots:
     void presetPathThatIsNoFile_data();
     void presetPathThatIsNoFile();
     void presetFileBehindALink();
+    void unreadablePresetFile();
     void refusedPresetWrite_data();
     void refusedPresetWrite();
     void refusedPictureSave_data();
@@ -205,6 +206,42 @@ void TestFileFaults::presetFileBehindALink()
     QVERIFY(folder.readText(QStringLiteral("ailleurs/presets.ini")).contains("[Nouveau]"));
     QCOMPARE(items(frm->ComboBoxExempleOvix), (QStringList{"Premier", "Second", "Nouveau"}));
     QCOMPARE(entriesOf(folder.file(QStringLiteral("ailleurs"))), QStringList{QStringLiteral("presets.ini")});
+}
+
+// A preset file that is there but cannot be read is reported as such, at start-up and on "R"; the
+// list keeps its items, a preset chosen from it applies the defaults, and nothing is written over it.
+void TestFileFaults::unreadablePresetFile()
+{
+    // Every read of the process's own memory at offset 0 fails with EIO, even for root.
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/mem")))
+        QSKIP("no /proc/self/mem here to stand for an unreadable file");
+    ProgramFolder folder;
+    folder.addSpriteSet(QStringLiteral("etoilesOvix-noir&blanc-2"), {5});
+    const QString path = folder.file(kPlummer);
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    const QString unreadable = QStringLiteral("Unable to read ") + QDir::toNativeSeparators(path);
+
+    WindowUnderTest w(folder);
+    TFrmMain* frm = w.window;
+    QCOMPARE(w.errors, QStringList{unreadable});
+    QVERIFY(frm->isVisible());
+    QCOMPARE(frm->ComboBoxExempleOvix->count(), 7);
+    QCOMPARE(frm->ComboBoxExempleOvix->currentText(), QString::fromUtf8("Sélection..."));
+
+    frm->ButtonReloadIniOvixPredefini->click();
+    QCOMPARE(w.errors, (QStringList{unreadable, unreadable}));
+    QCOMPARE(frm->ComboBoxExempleOvix->count(), 7);
+
+    frm->ScrollBarNbrEtoiles->setValue(4321);
+    pick(frm->ComboBoxExempleOvix, 1);
+    QCOMPARE(bars(frm), (QList<int>{30000, 13, 7, 66}));
+    QCOMPARE(static_cast<int>(frm->shape3d->TreeDimensionForm.size()), 30000);
+
+    QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
+    QCOMPARE(w.errors.size(), 3);
+    QCOMPARE(w.errors.last(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path));
+    QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/proc/self/mem"));
+    QCOMPARE(frm->ComboBoxExempleOvix->count(), 7);
 }
 
 void TestFileFaults::refusedPresetWrite_data()
