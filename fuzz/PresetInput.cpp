@@ -108,12 +108,6 @@ using Values = std::array<std::string, 4>;
     return std::nullopt;
 }
 
-//! True when the window would save under name: it stops when the trimmed name is empty.
-[[nodiscard]] bool windowWouldSave(const std::string& name)
-{
-    return !QString::fromStdString(name).trimmed().isEmpty();
-}
-
 void writeText(const std::string& path, std::string_view text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -216,10 +210,15 @@ void checkPresetInput(std::string_view data, const std::string& scratchPath)
     for (const std::string& s : sections)
         expect(valuesOf(onDisk, s) == valuesOf(file, s), "the file and its text give different values");
 
-    // Saving a preset into that file.
-    std::string name = savedName ? *savedName : sections.empty() ? std::string("Style M13") : asciiUpper(sections.back());
-    if (windowWouldSave(name))
-        checkSave(text, sections, name, scratchPath);
+    // Saving a preset into that file under a name typed the way a user types one: the window takes
+    // the name as text, stops when it is blank once trimmed (non-breaking spaces are blanks too),
+    // and writes it in UTF-8. Input bytes that are not UTF-8 stand for the Latin-1 text the list
+    // shows for them, so the name can still designate a Latin-1 preset of the file.
+    const std::string raw =
+        savedName ? *savedName : sections.empty() ? std::string("Style M13") : asciiUpper(sections.back());
+    const QString typed = ovixpresets::displayName(raw);
+    if (!typed.trimmed().isEmpty())
+        checkSave(text, sections, typed.toStdString(), scratchPath);
 }
 
 } // namespace ovixfuzz
