@@ -8,7 +8,8 @@
 //
 // The output is the same, byte for byte, on every run and every machine: the pictures are
 // computed with +, -, *, / and sqrt only, which IEEE 754 rounds exactly, with contraction into
-// fused multiply-adds switched off for this file (see tools/CMakeLists.txt), and nothing random.
+// fused multiply-adds switched off for this file (see tools/CMakeLists.txt), and nothing random
+// (the scatter of the faint edges comes from integer mixing of each pixel's place).
 // The BMP writer is a few lines here because the tool is meant to need nothing beyond the
 // standard library; the program reads the files with its own loader.
 
