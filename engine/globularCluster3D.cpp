@@ -16,6 +16,7 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -30,10 +31,81 @@ namespace {
 // Sprite sets
 // ---------------------------------------------------------------------------------------------
 
+//! True for the files that file managers and other systems leave in any folder they show
+//! ("Thumbs.db", "desktop.ini", ".DS_Store", and every hidden name, which starts with a dot).
+//! They are not sprites: a set folder that holds one still loads.
+bool isStrayFile(const fs::path& file)
+{
+    const std::string name = file.filename().string();
+    if (!name.empty() && name.front() == '.')
+        return true;
+    // "Thumbs.db" and "desktop.ini" come from a system whose file names ignore letter case; the
+    // comparison folds ASCII letters only, whatever the locale.
+    const auto sameName = [&name](std::string_view stray) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return std::equal(name.begin(), name.end(), stray.begin(), stray.end(),
+                          [&lower](char a, char b) { return lower(a) == lower(b); });
+    };
+    return sameName("thumbs.db") || sameName("desktop.ini");
+}
+
+//! Makes a sprite read from a file look on the black sky as it looks in an image viewer. The
+//! sprite rule keeps the larger 32-bit value and the foreground rule takes a pixel whole, so a
+//! pixel with an alpha below 255 would lose to the opaque black sky, or punch a transparent hole
+//! in it that the noise then passes over. A picture whose alpha bytes are all 0 (a 32-bit BMP that
+//! leaves them unused) is taken as opaque, its colours as stored; any other picture with
+//! translucent pixels is composed over black: each channel times alpha / 255, rounded, alpha 255.
+//! An opaque picture is left bit for bit as read.
+void composeOverBlack(TBitmap32& sprite) noexcept
+{
+    TColor32* p = sprite.Bits();
+    const std::size_t n = static_cast<std::size_t>(sprite.Width()) * static_cast<std::size_t>(sprite.Height());
+    bool allZero = true;
+    bool allOpaque = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TColor32 alpha = p[i] >> 24;
+        allZero = allZero && alpha == 0;
+        allOpaque = allOpaque && alpha == 255;
+    }
+    if (allOpaque)
+        return;
+    if (allZero) {
+        for (std::size_t i = 0; i < n; ++i)
+            p[i] |= 0xFF000000u;
+        return;
+    }
+    // c * a / 255 never lands on a half (255 is odd), so adding 127 before the division rounds it
+    // to the nearest integer, and no tie rule is needed.
+    const auto times = [](TColor32 channel, TColor32 alpha) { return (channel * alpha + 127) / 255; };
+    for (std::size_t i = 0; i < n; ++i) {
+        const TColor32 c = p[i];
+        const TColor32 a = c >> 24;
+        p[i] = 0xFF000000u | times((c >> 16) & 0xFF, a) << 16 | times((c >> 8) & 0xFF, a) << 8 | times(c & 0xFF, a);
+    }
+}
+
+//! Reads one sprite file. A reader's error that does not name the file gets its name in front, so
+//! that the error box says which file of the set failed.
+std::shared_ptr<TBitmap32> loadSprite(const fs::path& file)
+{
+    const std::string name = file.string();
+    auto sprite = std::make_shared<TBitmap32>();
+    try {
+        sprite->LoadFromFile(name);
+    } catch (const std::runtime_error& e) {
+        const std::string why = e.what();
+        if (why.find(name) != std::string::npos)
+            throw;
+        throw std::runtime_error(name + ": " + why);
+    }
+    composeOverBlack(*sprite);
+    return sprite;
+}
+
 //! Reads every file directly inside folder into a new list, sorted by file name (byte order) so
 //! that a set always loads in the same order. Sub-folders are neither listed nor entered; a
 //! symbolic link to a file counts as a file. Only regular files are read: a FIFO or a device in
-//! a set folder would block or never end.
+//! a set folder would block or never end. Stray system files (isStrayFile) are passed over.
 //! The list is built aside and handed back only when every file loaded, so the caller's list is
 //! either replaced whole or left exactly as it was.
 TSpriteList loadSpriteSet(const std::string& path)
@@ -46,7 +118,7 @@ TSpriteList loadSpriteSet(const std::string& path)
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError))
+        if (!isStrayFile(entry.path()) && entry.is_regular_file(typeError))
             files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end(),
@@ -54,11 +126,8 @@ TSpriteList loadSpriteSet(const std::string& path)
 
     TSpriteList list;
     list.reserve(files.size());
-    for (const fs::path& file : files) {
-        auto sprite = std::make_shared<TBitmap32>();
-        sprite->LoadFromFile(file.string());
-        list.push_back(std::move(sprite));
-    }
+    for (const fs::path& file : files)
+        list.push_back(loadSprite(file));
     return list;
 }
 

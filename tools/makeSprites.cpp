@@ -8,7 +8,8 @@
 //
 // The output is the same, byte for byte, on every run and every machine: the pictures are
 // computed with +, -, *, / and sqrt only, which IEEE 754 rounds exactly, with contraction into
-// fused multiply-adds switched off for this file (see tools/CMakeLists.txt), and nothing random.
+// fused multiply-adds switched off for this file (see tools/CMakeLists.txt), and nothing random
+// (the scatter of the faint edges comes from integer mixing of each pixel's place).
 // The BMP writer is a few lines here because the tool is meant to need nothing beyond the
 // standard library; the program reads the files with its own loader.
 
@@ -178,14 +179,39 @@ std::uint8_t toByte(double v)
     return static_cast<std::uint8_t>(v + 0.5);
 }
 
+// The faint end of every star. The sensor noise fills only pixels of exact black, and a pixel that
+// is merely dark keeps its value through it: a smooth falloff down to black would leave each star
+// in a dark disc on a noisy sky. Below kFaintest the falloff is drawn as a scatter instead: each
+// pixel there is either exact black or lit at kFaintest, and fewer are lit the fainter the light.
+// On a black sky the scatter reads as the same soft edge; under noise of the noise dialog's usual
+// mean (16) the black pixels take the noise, the lit ones sit at its mean, and the edge melts into
+// the sky.
+constexpr double kFaintest = 16.0;
+
+//! A threshold from 0 to 1 for the scatter, the same for the eight pixels that mirror one another
+//! about the star's centre (a <= b are the offsets from the centre folded into one octant), so
+//! that the stars stay round. Integer mixing only, so the same on every machine.
+double scatterThreshold(int a, int b)
+{
+    std::uint32_t h = static_cast<std::uint32_t>(a) * 0x9E3779B1u ^ static_cast<std::uint32_t>(b) * 0x85EBCA77u;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return ((h & 0xFFFFu) + 0.5) / 65536.0;
+}
+
 //! The sprite of one star: the light averaged over 5 x 5 points per pixel (so that the smallest
 //! stars stay round), then lifted with a square root, which keeps the wings soft on screen the way
-//! a photograph's response does; the brightest parts lose their tint and turn white.
+//! a photograph's response does; the brightest parts lose their tint and turn white, and the
+//! faintest are scattered (see kFaintest).
 Picture drawStar(const StarLook& look)
 {
     constexpr int kSub = 5;
     Picture pic(look.size, look.size);
     const double centre = (look.size - 1) / 2.0;
+    const int mid = (look.size - 1) / 2; // the centre pixel; the size is odd
     for (int y = 0; y < look.size; ++y) {
         for (int x = 0; x < look.size; ++x) {
             // The outermost ring stays black whatever the profile says.
@@ -203,8 +229,20 @@ Picture drawStar(const StarLook& look)
             const double level = std::sqrt(light);
             double white = (level - 0.6) / 0.4;
             white = white <= 0.0 ? 0.0 : white * white;
-            const auto channel = [&](double tint) { return toByte(255.0 * level * (tint + (1.0 - tint) * white)); };
-            pic.set(x, y, {channel(look.tint.r), channel(look.tint.g), channel(look.tint.b)});
+            const Rgb c{255.0 * level * (look.tint.r + (1.0 - look.tint.r) * white),
+                        255.0 * level * (look.tint.g + (1.0 - look.tint.g) * white),
+                        255.0 * level * (look.tint.b + (1.0 - look.tint.b) * white)};
+            const double brightness = (c.r + c.g + c.b) / 3.0;
+            double f = 1.0;
+            if (brightness < kFaintest) {
+                // Lit with the chance (brightness / kFaintest) squared: the square thins the far
+                // end out faster, so that on a black sky it does not read as grain.
+                const int ax = x > mid ? x - mid : mid - x;
+                const int ay = y > mid ? y - mid : mid - y;
+                const double share = brightness / kFaintest;
+                f = share * share > scatterThreshold(std::min(ax, ay), std::max(ax, ay)) ? kFaintest / brightness : 0.0;
+            }
+            pic.set(x, y, {toByte(c.r * f), toByte(c.g * f), toByte(c.b * f)});
         }
     }
     return pic;

@@ -715,7 +715,8 @@ void TestMainWindow::handlerErrorsAreReportedAndTheProgramGoesOn()
     folder.writeText(QStringLiteral("etoilesOvix-test/notes.txt"), "not an image");
     WindowUnderTest w(folder);
     pick(w->ComboBoxTypeEtoilesOvix, 1);
-    QCOMPARE(w.errors, QStringList{QStringLiteral("Unknown image format")});
+    QCOMPARE(w.errors,
+             QStringList{folder.file(QStringLiteral("etoilesOvix-test/notes.txt")) + QStringLiteral(": Unknown image format")});
     // The window goes on: a new cluster still draws with the sprites the stars had.
     w->ButtonGo->click();
     QVERIFY(litPixels(w.picture()) > 0);

@@ -88,7 +88,7 @@ TEST_F(EngineTest, FailedLoadLeavesTheListAsItWas)
         std::string message;
     };
     const Case cases[] = {
-        {withText.str(), "Unknown image format"},
+        {withText.str(), withText.file("b.txt") + ": Unknown image format"}, // the failing file named
         {(emptyFolder.path() / "missing").string(), "The specified path was not found"},
         {"", "The specified path was not found"},
         {regular.file("file"), "The specified path was not found"}, // a file, not a folder

@@ -1,7 +1,7 @@
-// Sprite sets that are empty, damaged or hold entries that are not plain files, met at start-up,
-// when a cluster set is chosen and when a foreground set is chosen; set folders removed while the
-// program runs. Each must end in a clear message or a documented result, never a hang or a crash,
-// and a failed load leaves the sprites in use as they were.
+// Sprite sets that are empty, damaged, or hold stray system files or entries that are not plain
+// files, met at start-up, when a cluster set is chosen and when a foreground set is chosen; set
+// folders removed while the program runs. Each must end in a clear message or a documented result,
+// never a hang or a crash, and a failed load leaves the sprites in use as they were.
 #include "FaultSupport.h"
 
 #include "Controls.h"
@@ -57,6 +57,9 @@ void makeSet(const ProgramFolder& folder, const QString& set, const QString& kin
         const quint32 width = 100000; // the width field of the information header
         std::memcpy(b.data() + 18, &width, 4);
         writeFile(dir + QStringLiteral("b-huge.bmp"), b);
+    } else if (kind == QLatin1String("stray system files")) {
+        for (const char* name : {"Thumbs.db", "desktop.ini", ".DS_Store", "._a.bmp"})
+            writeFile(dir + QLatin1String(name), "not a picture\n");
     } else if (kind == QLatin1String("empty picture")) {
         writeFile(dir + QStringLiteral("b-empty.bmp"), bmpBytes(0, 0));
     } else {
@@ -79,6 +82,8 @@ void addSetCases()
     QTest::newRow("link to a fifo") << QStringLiteral("link to a fifo") << QString() << 1 << true;
     QTest::newRow("dangling link") << QStringLiteral("dangling link") << QString() << 1 << true;
     QTest::newRow("empty picture") << QStringLiteral("empty picture") << QString() << 2 << true;
+    // Files that systems leave in folders are passed over unread.
+    QTest::newRow("stray system files") << QStringLiteral("stray system files") << QString() << 1 << true;
     // Plain files that cannot be read or decoded fail the whole load with the reason.
     QTest::newRow("unreadable file") << QStringLiteral("unreadable file")
                                      << QStringLiteral("Cannot read file \"%1/b-mem.bmp\". Input/output error") << 0
@@ -86,13 +91,14 @@ void addSetCases()
     QTest::newRow("no read permission") << QStringLiteral("no read permission")
                                         << QStringLiteral("Cannot open file \"%1/b-locked.bmp\". Permission denied")
                                         << 0 << false;
-    QTest::newRow("text file") << QStringLiteral("text file") << QStringLiteral("Unknown image format") << 0 << false;
+    QTest::newRow("text file") << QStringLiteral("text file")
+                               << QStringLiteral("%1/b-notes.txt: Unknown image format") << 0 << false;
     QTest::newRow("truncated image") << QStringLiteral("truncated image")
-                                     << QStringLiteral("Invalid BMP file: the pixel data is truncated (")
+                                     << QStringLiteral("%1/b-cut.bmp: Invalid BMP file: the pixel data is truncated (")
                                      << 0 << false;
-    QTest::newRow("oversized image") << QStringLiteral("oversized image")
-                                     << QStringLiteral("Invalid BMP file: the picture is too large (100000 x 5)") << 0
-                                     << false;
+    QTest::newRow("oversized image")
+        << QStringLiteral("oversized image")
+        << QStringLiteral("%1/b-huge.bmp: Invalid BMP file: the picture is too large (100000 x 5)") << 0 << false;
 }
 
 //! Why a kind cannot be tried here, or null.

@@ -1,9 +1,12 @@
 // The shipped data: the sprite sets stay what the generator makes, every sprite is an opaque star
-// the program can load, and both preset files hold the seven presets with usable values.
+// the program can load that sits cleanly in the sensor noise, and both preset files hold the seven
+// presets with usable values.
 
 #include <SimpleIni.h>
 
 #include "Bitmap32.h"
+#include "Random.h"
+#include "globularCluster3D.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +237,102 @@ TEST(ShippedSprites, EachClusterSetStartsWithAMediumStar)
         first.LoadFromFile((kDataDir / set / fileNames(kDataDir / set).front()).string());
         EXPECT_GE(first.Width(), 7);
         EXPECT_LE(first.Width(), 11);
+    }
+}
+
+//! What a sprite's fringe looks like under the sensor noise.
+struct FringeUnderNoise
+{
+    double fringeMean = 0.0; //!< mean brightness, after the noise, of the dim part of the sprites' boxes
+    double skyMean = 0.0;    //!< mean brightness of the open sky between the boxes
+    long fringePixels = 0;
+};
+
+//! Brightness of a pixel: the mean of its three channels.
+double brightnessOf(TColor32 c)
+{
+    return lightOf(c) / 3.0;
+}
+
+//! Stamps copies of the sprite in a grid on a black sky of about 512 x 512 pixels, with 4 pixels
+//! of open sky round every box, adds the grey noise with this mean and deviation, and measures.
+//! The dim part of a box is every pixel whose sprite value lies below the noise's mean, exact
+//! black included: the noise fills the black ones and leaves the others as they are. Many copies
+//! make the means steady; the seed makes them repeatable.
+FringeUnderNoise fringeUnderNoise(const TBitmap32& sprite, double mean, double stddev)
+{
+    constexpr int kGap = 4;
+    const int w = sprite.Width();
+    const int h = sprite.Height();
+    const int across = std::max(1, 512 / (w + kGap));
+    const int down = std::max(1, 512 / (h + kGap));
+    const int width = across * (w + kGap) + kGap;
+    const int height = down * (h + kGap) + kGap;
+
+    // On a black sky either stamping rule takes every pixel of an opaque sprite, so a copy is the stamp.
+    TBitmap32 sky(width, height);
+    sky.Clear(clBlack32);
+    std::vector<bool> inBox(static_cast<std::size_t>(width) * height, false);
+    std::vector<bool> dim(inBox.size(), false);
+    for (int gy = 0; gy < down; ++gy) {
+        for (int gx = 0; gx < across; ++gx) {
+            const int left = kGap + gx * (w + kGap);
+            const int top = kGap + gy * (h + kGap);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(top + y) * width + (left + x);
+                    sky.SetPixel(left + x, top + y, sprite.Pixel(x, y));
+                    inBox[at] = true;
+                    dim[at] = brightnessOf(sprite.Pixel(x, y)) < mean;
+                }
+            }
+        }
+    }
+
+    const fs::path someSet = kDataDir / "etoilesOvix-noir&blanc-2"; // the engine needs a set to start
+    TGlobularCluster3D engine(width, height, someSet.string());
+    engine.setImageToBmpWorking(sky);
+    TBitmap32 picture(width, height);
+    rng::seed(20240610);
+    engine.addGaussianNoise(picture, mean, stddev, false);
+
+    double fringeSum = 0.0;
+    double skySum = 0.0;
+    long skyPixels = 0;
+    FringeUnderNoise result;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * width + x;
+            const double b = brightnessOf(picture.Pixel(x, y));
+            if (!inBox[at]) {
+                skySum += b;
+                ++skyPixels;
+            } else if (dim[at]) {
+                fringeSum += b;
+                ++result.fringePixels;
+            }
+        }
+    }
+    result.skyMean = skySum / static_cast<double>(skyPixels);
+    result.fringeMean = result.fringePixels > 0 ? fringeSum / static_cast<double>(result.fringePixels) : result.skyMean;
+    return result;
+}
+
+TEST(ShippedSprites, SitCleanlyInTheDefaultNoise)
+{
+    // The noise fills only exact black. A sprite whose faint falloff keeps many near-black values
+    // holds them through the noise, and so sits in a visibly dark disc: its dim fringe must look
+    // like the open sky under the noise dialog's default grey noise (mean 16, deviation 8).
+    for (const std::string& set : setFolders(kDataDir)) {
+        for (const std::string& file : fileNames(kDataDir / set)) {
+            SCOPED_TRACE(set + "/" + file);
+            TBitmap32 sprite;
+            ASSERT_NO_THROW(sprite.LoadFromFile((kDataDir / set / file).string()));
+            const FringeUnderNoise m = fringeUnderNoise(sprite, 16.0, 8.0);
+            EXPECT_NEAR(m.skyMean, 16.0, 0.2);
+            EXPECT_GT(m.fringePixels, 1000);
+            EXPECT_NEAR(m.fringeMean, m.skyMean, 1.5) << "the fringe sits darker than the sky";
+        }
     }
 }
 
