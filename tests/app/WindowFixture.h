@@ -87,7 +87,7 @@ class WindowUnderTest
 public:
     explicit WindowUnderTest(const ProgramFolder& folder, bool show = true)
     {
-        ovixgui::setErrorReporter([this](const QString& text) { errors << text; });
+        gui::setErrorReporter([this](const QString& text) { errors << text; });
         rng::pinRandomizeForTests(1234);
         rng::seed(99);
         FrmMain = new TFrmMain(folder.path());
@@ -105,7 +105,7 @@ public:
         FrmMain = nullptr;
         FrmAddNoiseBackGround = nullptr;
         FrmTeinteOvix = nullptr;
-        ovixgui::setErrorReporter({});
+        gui::setErrorReporter({});
         rng::unpinRandomize();
     }
     WindowUnderTest(const WindowUnderTest&) = delete;
