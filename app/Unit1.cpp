@@ -2,41 +2,42 @@
 // and every handler that turns, redraws, dresses and saves the cluster.
 #include "Unit1.h"
 
+#include "ColorPickerHSV.h"
 #include "Controls.h"
 #include "FormParts.h"
 #include "HandlerGuard.h"
 #include "ImageHistoryManager.h"
 #include "Image32.h"
 #include "IniPresets.h"
-#include "Random.h"
-#include "Rounding.h"
+#include "PictureFolder.h"
+#include "TextNumbers.h"
 #include "addNoiseBackGround.h"
 #include "teinteOvix.h"
-#include "ColorPickerHSV.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include <algorithm>
-#include <stdexcept>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 TFrmMain* FrmMain = nullptr;
 
 using gui::guarded;
 using gui::utf8;
+using numbers::strToFloat;
+using numbers::strToInt;
 
 namespace {
 
@@ -47,19 +48,6 @@ const QString kPresetPlummer = QStringLiteral("ExempleOvixModelPlummer.ini");
 const QString kPresetGenerique = QStringLiteral("ExempleOvixModelGenerique.ini");
 const QString kNoForegroundSet = QStringLiteral("Choissisez...");
 const QString kBigForegroundStars = QStringLiteral("etoilesAvantPlan-grossesEtoiles-1");
-
-//! One full turn in steps of 1/8 degree; 0 and 2880 are the same orientation.
-constexpr int kFullTurn = 2880;
-
-//! A text read as a decimal integer, the way every number of the window is read; "+10" reads as 10.
-int strToInt(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok)
-        throw std::runtime_error(("'" + text + "' is not a valid integer value").toStdString());
-    return v;
-}
 
 std::string toStd(const QString& s)
 {
@@ -172,30 +160,6 @@ void TFrmMain::Button3Click()
     close();
 }
 
-void TFrmMain::enterFullScreen()
-{
-    Panel1->hide();
-    PanelOptionOvixEtoiles->hide();
-    PanelOptionsAvantPlan->hide();
-    PanelTypeOvix->hide();
-    layOutPictureArea();
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    // Full screen rather than maximised: a maximised window stops at the desktop's panels.
-    showFullScreen();
-}
-
-void TFrmMain::leaveFullScreen()
-{
-    Panel1->show();
-    // Changing the flags re-creates the native window, so only when there is something to change.
-    if (windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        setWindowFlag(Qt::FramelessWindowHint, false);
-        showNormal();
-    } else if (isMaximized() || isFullScreen()) {
-        showNormal();
-    }
-}
-
 void TFrmMain::ButtonTypeOvixClick()
 {
     PanelOptionOvixEtoiles->hide();
@@ -250,35 +214,6 @@ void TFrmMain::BitBtn4Click()
 void TFrmMain::PanelOptionsAvantPlanResize()
 {
     clearHistory();
-}
-
-bool TFrmMain::event(QEvent* event)
-{
-    // The native window is made at the first showing and made anew when the border changes; the
-    // key preview follows it.
-    if ((event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) && windowHandle() &&
-        windowHandle() != m_keyWindow) {
-        if (m_keyWindow)
-            m_keyWindow->removeEventFilter(this);
-        m_keyWindow = windowHandle();
-        m_keyWindow->installEventFilter(this);
-    }
-    return QMainWindow::event(event);
-}
-
-bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
-{
-    // Key preview: every key press of this window passes through its native window once, before
-    // it is handed to the focused control; character keys run FormKeyPress, then go on.
-    if (watched == m_keyWindow && event->type() == QEvent::KeyPress && !m_closed) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        // Tab, Shift+Tab and Delete carry a text on some platforms but are no character keys.
-        if (!text.isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
-            key->key() != Qt::Key_Delete)
-            guarded([this, c = text.at(0)] { FormKeyPress(c); });
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -342,8 +277,8 @@ void TFrmMain::DrawNewCluster()
 
     shape3d->create3DGlobularClusterWithPlummerModel(colorMode, nbrEtoiles, diametre, etalement, model);
     prepareAnimation();
-    shape3d->Rotate(static_cast<int>(roundHalfEven(anim.x)), static_cast<int>(roundHalfEven(anim.y)),
-                    static_cast<int>(roundHalfEven(anim.z)));
+    const animation::Angles angles = animation::roundedAngles(anim);
+    shape3d->Rotate(angles.x, angles.y, angles.z);
     currentModeRedraw();
     prepareAnimation();
 
@@ -524,19 +459,9 @@ void TFrmMain::ComboBoxBrightnessChange()
 // ---------------------------------------------------------------------------------------------------
 // Animation and mouse rotation
 
-double TFrmMain::randomRate()
-{
-    const int r = 1 + rng::randomInt(11);
-    return (r - 6) / 12.0;
-}
-
 void TFrmMain::prepareAnimation()
 {
-    anim.boucleX = 0;
-    anim.timecount = 750 + rng::randomInt(999 - 750 + 1);
-    anim.stepx = randomRate();
-    anim.stepy = randomRate();
-    anim.stepz = randomRate();
+    animation::restart(anim);
 }
 
 void TFrmMain::goAnimate()
@@ -546,26 +471,9 @@ void TFrmMain::goAnimate()
             animate = false;
             break;
         }
-        ++anim.boucleX;
-        if (anim.boucleX == anim.timecount) {
-            anim.stepx = randomRate();
-            anim.stepy = randomRate();
-            anim.stepz = randomRate();
-            anim.boucleX = 0;
-            anim.timecount = 750 + rng::randomInt(1499 - 750 + 1);
-        }
-        anim.x += anim.stepx;
-        anim.y += anim.stepy;
-        anim.z += anim.stepz;
-        // Upwards first, then downwards; the overshoot is dropped.
-        for (double* a : {&anim.x, &anim.y, &anim.z})
-            if (*a > kFullTurn)
-                *a = 0.0;
-        for (double* a : {&anim.x, &anim.y, &anim.z})
-            if (*a < 0.0)
-                *a = kFullTurn;
-        shape3d->Rotate(static_cast<int>(roundHalfEven(anim.x)), static_cast<int>(roundHalfEven(anim.y)),
-                        static_cast<int>(roundHalfEven(anim.z)));
+        animation::nextFrame(anim);
+        const animation::Angles angles = animation::roundedAngles(anim);
+        shape3d->Rotate(angles.x, angles.y, angles.z);
         currentModeRedraw();
         processPendingEvents();
     }
@@ -603,17 +511,9 @@ void TFrmMain::Image32bitsMouseMove(int X, int Y)
 {
     if (!mouseClicked || !shape3d)
         return;
-    // Every move turns both angles by 5 steps; an unchanged coordinate counts as a move to smaller values.
-    mouseX += X <= mouseClickedPosition.x() ? -5 : 5;
-    mouseY += Y <= mouseClickedPosition.y() ? -5 : 5;
-    if (mouseX < 0)
-        mouseX = kFullTurn;
-    else if (mouseX > kFullTurn)
-        mouseX = 0;
-    if (mouseY < 0)
-        mouseY = kFullTurn;
-    else if (mouseY > kFullTurn)
-        mouseY = 0;
+    // Every move turns both angles, measured from where the previous move ended.
+    mouseX = animation::dragStep(mouseX, X, mouseClickedPosition.x());
+    mouseY = animation::dragStep(mouseY, Y, mouseClickedPosition.y());
     shape3d->Rotate(mouseX, mouseY, 0);
     currentModeRedraw();
     mouseClickedPosition = QPoint(X, Y);
@@ -621,13 +521,6 @@ void TFrmMain::Image32bitsMouseMove(int X, int Y)
 
 // ---------------------------------------------------------------------------------------------------
 // Final image
-
-void TFrmMain::placeDialogAtCursor(QWidget* dialog) const
-{
-    const QPoint cursor = QCursor::pos();
-    const int halfHeight = static_cast<int>(roundHalfEven(dialog->frameGeometry().height() / 2.0));
-    dialog->move(cursor.x(), cursor.y() - halfHeight);
-}
 
 void TFrmMain::ButtonAddNoiseClick()
 {
@@ -660,11 +553,7 @@ void TFrmMain::ButtonAppliqueTeinteClick()
     const int peak = strToInt(dialog->ComboBoxTeinteRayoncentral->currentText());
     const int outer = strToInt(dialog->ComboBoxTeinteRayonExterneMax->currentText());
     // The intensity always uses "." as its decimal separator, whatever the regional settings.
-    bool ok = false;
-    const QString intensityText = dialog->ComboBoxTeinteColorIntensite->currentText();
-    const double intensity = intensityText.toDouble(&ok);
-    if (!ok)
-        throw std::runtime_error(("'" + intensityText + "' is not a valid floating point value").toStdString());
+    const double intensity = strToFloat(dialog->ComboBoxTeinteColorIntensite->currentText());
     const TColor32 color = dialog->ColorPickerHSV1->SelectedColor();
     if (!dialog->Cancel)
         shape3d->tintOvixFast(Image32bits->Bitmap, color, inner, peak, outer, intensity);
@@ -729,13 +618,8 @@ void TFrmMain::ButtonRedrawOvixMouseUp()
 
 void TFrmMain::ButtonSaveImageClick()
 {
-    const QString folder = m_programFolder + kSaveFolder + QLatin1Char('/');
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    // A save never replaces an earlier picture: a name already taken gets "-2", "-3", ...
-    QString path = folder + stamp + QStringLiteral(".bmp");
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder + stamp + QStringLiteral("-%1.bmp").arg(n);
-
+    // A save never replaces an earlier picture.
+    const QString path = pictures::freePicturePath(m_programFolder + kSaveFolder, QDateTime::currentDateTime());
     Image32bits->Bitmap.SaveToFile(toStd(path));
     m_lastSavedPicture = path;
 

@@ -1,14 +1,17 @@
-// The main window's construction: the bottom bar, the picture area with its three option panels,
-// the handlers' connections, the tab order, and the placing of the open panel below the view.
+// The main window's construction and layout: the bottom bar, the picture area with its three option
+// panels, the handlers' connections, the tab order, the placing of the open panel below the view, the
+// full-screen layout, and where the dialogs open.
 #include "Unit1.h"
 
 #include "Controls.h"
 #include "FormParts.h"
 #include "HandlerGuard.h"
 #include "Image32.h"
+#include "Rounding.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -435,6 +438,12 @@ void TFrmMain::connectHandlers()
     on(ButtonRedrawOvix, &QPushButton::clicked, &TFrmMain::ButtonRedrawOvixClick);
     connect(ButtonRedrawOvix, &TMouseUpButton::mouseUp, this,
             [this](Qt::MouseButton) { guarded([this] { ButtonRedrawOvixMouseUp(); }); });
+
+    // Character keys run FormKeyPress before the focused control sees them.
+    connect(new TKeyPreview(this), &TKeyPreview::keyPressed, this, [this](QChar key) {
+        if (!m_closed)
+            guarded([this, key] { FormKeyPress(key); });
+    });
 }
 
 void TFrmMain::setTabOrders()
@@ -476,4 +485,35 @@ void TFrmMain::layOutPictureArea()
         }
     }
     Image32bits->setGeometry(0, 0, w, std::max(0, h - taken));
+}
+
+void TFrmMain::enterFullScreen()
+{
+    Panel1->hide();
+    PanelOptionOvixEtoiles->hide();
+    PanelOptionsAvantPlan->hide();
+    PanelTypeOvix->hide();
+    layOutPictureArea();
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    // Full screen rather than maximised: a maximised window stops at the desktop's panels.
+    showFullScreen();
+}
+
+void TFrmMain::leaveFullScreen()
+{
+    Panel1->show();
+    // Changing the flags re-creates the native window, so only when there is something to change.
+    if (windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        showNormal();
+    } else if (isMaximized() || isFullScreen()) {
+        showNormal();
+    }
+}
+
+void TFrmMain::placeDialogAtCursor(QWidget* dialog) const
+{
+    const QPoint cursor = QCursor::pos();
+    const int halfHeight = static_cast<int>(roundHalfEven(dialog->frameGeometry().height() / 2.0));
+    dialog->move(cursor.x(), cursor.y() - halfHeight);
 }
