@@ -337,10 +337,10 @@ void TFrmMain::readExempleOvixInifileGetListe()
         box.exec();
         return;
     }
-    const std::vector<std::string> sections = ovixpresets::readSectionNames(toStd(path));
+    const std::vector<std::string> sections = presets::readSectionNames(toStd(path));
     ComboBoxExempleOvix->clear();
     for (const std::string& name : sections)
-        ComboBoxExempleOvix->addItem(ovixpresets::displayName(name), QByteArray::fromStdString(name));
+        ComboBoxExempleOvix->addItem(presets::displayName(name), QByteArray::fromStdString(name));
     ComboBoxExempleOvix->setCurrentIndex(ComboBoxExempleOvix->count() > 0 ? 0 : -1);
 }
 
@@ -352,7 +352,7 @@ void TFrmMain::ComboBoxExempleOvixChange()
     const QVariant raw = ComboBoxExempleOvix->currentData();
     const std::string section =
         raw.isValid() ? raw.toByteArray().toStdString() : ComboBoxExempleOvix->currentText().toStdString();
-    const ovixpresets::PresetFile file(toStd(presetFilePath()));
+    const presets::PresetFile file(toStd(presetFilePath()));
 
     // Each bar that moves runs its own handler before the next key is read.
     ScrollBarNbrEtoiles->setValue(strToInt(QString::fromStdString(file.value(section, "NbrEtoiles", "30000"))));
@@ -372,7 +372,7 @@ void TFrmMain::ButtonSaveAsOvixPredefiniClick()
                                                QString());
     if (name.trimmed().isEmpty())
         return;
-    ovixpresets::writePreset(toStd(presetFilePath()), name.toStdString(),
+    presets::writePreset(toStd(presetFilePath()), name.toStdString(),
                              {{"NbrEtoiles", std::to_string(ScrollBarNbrEtoiles->value())},
                               {"Diametre", std::to_string(ScrollBarDiametre->value())},
                               {"Zoom", std::to_string(ScrollBarZoom->value())},
