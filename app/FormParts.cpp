@@ -1,11 +1,13 @@
-// The small widget factories the main window and the two dialogs are built from.
+// The small widget factories the main window and the two dialogs are built from, and the message box.
 #include "FormParts.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -99,6 +101,12 @@ QFrame* separator(QWidget* parent, const char* name, int width)
     f->setFixedWidth(width);
     f->setFocusPolicy(Qt::NoFocus);
     return f;
+}
+
+void showMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    box.exec();
 }
 
 } // namespace gui

@@ -1,5 +1,6 @@
 // The small widget factories the main window and the two dialogs are built from: each control is
-// made with its object name, so that it can be found by the name it has in the design.
+// made with its object name, so that it can be found by the name it has in the design. And the
+// program's one kind of message to the user.
 #pragma once
 
 #include <QRect>
@@ -65,5 +66,9 @@ QScrollBar* parameterBar(QWidget* parent, const char* name, int min, int max, in
 
 //! A sunken vertical line of the given width between groups of controls.
 QFrame* separator(QWidget* parent, const char* name, int width);
+
+//! Tells the user text in a message box with the program's title, no icon and one OK button, and
+//! returns when it is closed.
+void showMessage(const QString& text);
 
 } // namespace gui

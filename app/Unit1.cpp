@@ -24,7 +24,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QScrollBar>
 
@@ -35,6 +34,7 @@
 TFrmMain* FrmMain = nullptr;
 
 using gui::guarded;
+using gui::showMessage;
 using gui::utf8;
 using numbers::strToFloat;
 using numbers::strToInt;
@@ -331,10 +331,7 @@ void TFrmMain::readExempleOvixInifileGetListe()
 {
     const QString path = presetFilePath();
     if (!QFileInfo(path).isFile()) {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                        QStringLiteral("Le fichier ") + QDir::toNativeSeparators(path) + QStringLiteral(" n'existe pas."),
-                        QMessageBox::Ok);
-        box.exec();
+        showMessage(QStringLiteral("Le fichier ") + QDir::toNativeSeparators(path) + QStringLiteral(" n'existe pas."));
         return;
     }
     const std::vector<std::string> sections = presets::readSectionNames(toStd(path));
@@ -622,8 +619,5 @@ void TFrmMain::ButtonSaveImageClick()
     const QString path = pictures::freePicturePath(m_programFolder + kSaveFolder, QDateTime::currentDateTime());
     Image32bits->Bitmap.SaveToFile(toStd(path));
     m_lastSavedPicture = path;
-
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                    utf8("Image enregistrée : ") + QDir::toNativeSeparators(path), QMessageBox::Ok);
-    box.exec();
+    showMessage(utf8("Image enregistrée : ") + QDir::toNativeSeparators(path));
 }
