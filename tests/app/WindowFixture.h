@@ -5,6 +5,7 @@
 #include "HandlerGuard.h"
 #include "Image32.h"
 #include "ModalCloser.h"
+#include "PictureCompare.h"
 #include "Random.h"
 #include "Unit1.h"
 #include "addNoiseBackGround.h"
@@ -159,7 +160,7 @@ inline int litPixels(const TBitmap32& b)
     return n;
 }
 
-//! True when two rasters have the same size and pixels.
+//! True when two rasters have the same size and pixels (QVERIFY_SAME_PICTURE checks that they are).
 inline bool samePixels(const TBitmap32& a, const TBitmap32& b)
 {
     if (a.Width() != b.Width() || a.Height() != b.Height())

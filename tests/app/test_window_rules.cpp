@@ -3,6 +3,7 @@
 #include "AnimationDrift.h"
 #include "PictureFolder.h"
 #include "Random.h"
+#include "TempDir.h"
 #include "TextNumbers.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTime>
 
 #include <algorithm>
@@ -283,19 +283,19 @@ TEST(PictureFolder, FirstFreeNameNeverReplacesAPicture)
         {"other seconds", {"2024-03-07-090502.bmp", "2024-03-07-090504.bmp"}, "2024-03-07-090503.bmp"},
     };
     for (const Case& c : cases) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
+        const testsupport::TempDir dir("pictures");
+        const QString folder = QString::fromStdString(dir.str());
         for (const QString& name : c.taken) {
             if (name.endsWith(QLatin1Char('/'))) {
-                ASSERT_TRUE(QDir(dir.path()).mkdir(name.chopped(1)));
+                ASSERT_TRUE(QDir(folder).mkdir(name.chopped(1)));
             } else {
-                QFile f(dir.filePath(name));
+                QFile f(folder + QLatin1Char('/') + name);
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             }
         }
-        const QString expected = dir.filePath(QString::fromLatin1(c.expected));
-        EXPECT_EQ(pictures::freePicturePath(dir.path(), kWhen), expected) << c.name;
-        EXPECT_EQ(pictures::freePicturePath(dir.path() + QLatin1Char('/'), kWhen), expected) << c.name;
+        const QString expected = folder + QLatin1Char('/') + QString::fromLatin1(c.expected);
+        EXPECT_EQ(pictures::freePicturePath(folder, kWhen), expected) << c.name;
+        EXPECT_EQ(pictures::freePicturePath(folder + QLatin1Char('/'), kWhen), expected) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // Faults the preset fuzzer found in the preset reader, each told as a test of the sound behaviour.
 #include "IniPresets.h"
+#include "TempDirTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,29 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-
 namespace fs = std::filesystem;
 
 namespace {
 
-class PresetFaults : public testing::Test
+class PresetFaults : public TempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "ovix-preset-faults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
-    [[nodiscard]] std::string path(const std::string& name) const { return (m_dir / name).string(); }
-
     static void writeText(const std::string& file, const std::string& text)
     {
         std::ofstream(file, std::ios::binary) << text;
@@ -41,9 +26,6 @@ protected:
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-
-private:
-    fs::path m_dir;
 };
 
 struct UnclosedCase
