@@ -1,4 +1,7 @@
+// The frame the noise and tint dialogs share: fixed size, "Appliquer" and "Annuler", labels fitted to the font.
 #include "ApplyCancelDialog.h"
+
+#include "FormParts.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -31,15 +34,6 @@ QRect fittedLabelPlace(const QLabel* l, const QRect& place, int dialogWidth)
 
 } // namespace
 
-QLabel* dialogparts::label(QWidget* parent, const char* name, int left, int top, int width, int height,
-                           const QString& text)
-{
-    auto* l = placed<QLabel>(parent, name, left, top, width, height);
-    l->setText(text);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return l;
-}
-
 TApplyCancelDialog::TApplyCancelDialog(QWidget* parent, const QString& name, const QString& title,
                                        QSize clientSize)
     : QDialog(parent)
@@ -53,11 +47,11 @@ TApplyCancelDialog::TApplyCancelDialog(QWidget* parent, const QString& name, con
 
 void TApplyCancelDialog::makeButtons(const QRect& applyPlace, const QRect& cancelPlace)
 {
-    Button1 = dialogparts::placed<QPushButton>(this, "Button1", applyPlace.x(), applyPlace.y(), applyPlace.width(),
-                                               applyPlace.height());
+    Button1 = gui::placed<QPushButton>(this, "Button1", applyPlace.x(), applyPlace.y(), applyPlace.width(),
+                                       applyPlace.height());
     Button1->setText(QStringLiteral("Appliquer"));
-    Button2 = dialogparts::placed<QPushButton>(this, "Button2", cancelPlace.x(), cancelPlace.y(),
-                                               cancelPlace.width(), cancelPlace.height());
+    Button2 = gui::placed<QPushButton>(this, "Button2", cancelPlace.x(), cancelPlace.y(), cancelPlace.width(),
+                                       cancelPlace.height());
     Button2->setText(QStringLiteral("Annuler"));
     connect(Button1, &QPushButton::clicked, this, &TApplyCancelDialog::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TApplyCancelDialog::Button2Click);

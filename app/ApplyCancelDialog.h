@@ -53,20 +53,3 @@ private:
     // Each label's designed place; fitLabels widens a label from there when its text needs it.
     QList<QPair<QLabel*, QRect>> m_labelPlaces;
 };
-
-namespace dialogparts {
-
-//! A new child of type W with its object name at its designed place.
-template <class W>
-W* placed(QWidget* parent, const char* name, int left, int top, int width, int height)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(left, top, width, height);
-    return w;
-}
-
-//! A label at its designed place, its text drawn from the top left.
-QLabel* label(QWidget* parent, const char* name, int left, int top, int width, int height, const QString& text);
-
-} // namespace dialogparts

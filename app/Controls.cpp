@@ -1,5 +1,8 @@
+// Small controls the windows need beyond Qt's own: the anchoring panel, the button that reports
+// mouse releases, and the key preview.
 #include "Controls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -54,4 +57,29 @@ void TMouseUpButton::mouseReleaseEvent(QMouseEvent* event)
     const Qt::MouseButton button = event->button();
     QPushButton::mouseReleaseEvent(event);
     emit mouseUp(button);
+}
+
+TKeyPreview::TKeyPreview(QWidget* window) : QObject(window), m_window(window)
+{
+    m_window->installEventFilter(this);
+}
+
+bool TKeyPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) &&
+        m_window->windowHandle() && m_window->windowHandle() != m_nativeWindow) {
+        if (m_nativeWindow)
+            m_nativeWindow->removeEventFilter(this);
+        m_nativeWindow = m_window->windowHandle();
+        m_nativeWindow->installEventFilter(this);
+    }
+    if (watched == m_nativeWindow && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        // Tab, Shift+Tab and Delete carry a text on some platforms but are no character keys.
+        if (!text.isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
+            key->key() != Qt::Key_Delete)
+            emit keyPressed(text.at(0));
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -1,8 +1,10 @@
-// Two small controls the windows need beyond Qt's own.
+// Small controls the windows need beyond Qt's own.
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 #include <functional>
 #include <vector>
@@ -58,4 +60,25 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+//! A window's key preview: every key press the window receives passes through its native window
+//! once, before it is handed to the focused control; a character key is reported by keyPressed and
+//! then goes on to the control. The native window is made at the first showing and made anew when
+//! the border changes; the preview follows it.
+class TKeyPreview : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TKeyPreview(QWidget* window);
+
+signals:
+    void keyPressed(QChar key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_window;
+    QPointer<QWindow> m_nativeWindow;
 };

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace ovixgui {
+namespace gui {
 
 namespace {
 std::function<void(const QString&)>& reporter()
@@ -33,4 +33,4 @@ void showError(const QString& text)
     }
 }
 
-} // namespace ovixgui
+} // namespace gui

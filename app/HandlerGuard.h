@@ -7,7 +7,7 @@
 #include <exception>
 #include <functional>
 
-namespace ovixgui {
+namespace gui {
 
 //! Shows an error's text in the standard error box (or hands it to the reporter a test installed).
 void showError(const QString& text);
@@ -28,4 +28,7 @@ void guarded(F&& body) noexcept
     }
 }
 
-} // namespace ovixgui
+} // namespace gui
+
+//! The namespace's earlier name, which the soak run still uses.
+namespace ovixgui = gui;

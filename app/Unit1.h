@@ -2,12 +2,11 @@
 // and every handler that turns, redraws, dresses and saves the cluster.
 #pragma once
 
+#include "AnimationDrift.h"
 #include "globularCluster3D.h"
 
 #include <QMainWindow>
 #include <QPoint>
-#include <QPointer>
-#include <QWindow>
 #include <QString>
 
 #include <cstdint>
@@ -23,22 +22,6 @@ class TImage32;
 class TImageHistoryManager;
 class TMouseUpButton;
 class TPanel;
-
-//! The animation state: the current angles and how they drift.
-struct Tanimation
-{
-    std::int32_t boucleX = 0;   //!< frames run since the rates last changed
-    std::int32_t timecount = 0; //!< value of boucleX at which the rates change next
-    double stepx = 0.0;         //!< change of x per frame, in angle steps
-    double stepy = 0.0;
-    double stepz = 0.0;
-    double x = 0.0; //!< angle about the X axis, 0 to 2880 steps of 1/8 degree
-    double y = 0.0;
-    double z = 0.0;
-};
-
-
-
 
 class TFrmMain : public QMainWindow
 {
@@ -203,8 +186,6 @@ public:
     [[nodiscard]] const QString& lastSavedPicture() const { return m_lastSavedPicture; }
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -231,12 +212,9 @@ private:
     void placeDialogAtCursor(QWidget* dialog) const;
     //! Lets pending window events run once.
     static void processPendingEvents();
-    //! A random animation rate, one of -5/12 .. +5/12 steps per frame.
-    static double randomRate();
     void enterFullScreen();
     void leaveFullScreen();
 
-    QPointer<QWindow> m_keyWindow;
     QString m_programFolder;
     QString m_lastSavedPicture;
     bool m_closed = false;

@@ -1,4 +1,7 @@
+// The sensor noise dialog: its controls at their designed places and the choices it opens with.
 #include "addNoiseBackGround.h"
+
+#include "FormParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,36 +10,34 @@
 
 TFrmAddNoiseBackGround* FrmAddNoiseBackGround = nullptr;
 
-using dialogparts::label;
-using dialogparts::placed;
+using gui::dropDownList;
+using gui::placed;
+using gui::placedLabel;
 
 TFrmAddNoiseBackGround::TFrmAddNoiseBackGround(QWidget* parent)
     : TApplyCancelDialog(parent, QStringLiteral("FrmAddNoiseBackGround"), QStringLiteral("Bruit CCD"), QSize(154, 176))
 {
     // Controls that take the focus are created in tab order up to the buttons, so the focus chain
     // starts from the first list; setTabOrder below puts the check box last.
-    Label1 = label(this, "Label1", 8, 8, 56, 15, QStringLiteral("Moyenne :"));
+    Label1 = placedLabel(this, "Label1", {8, 8, 56, 15}, QStringLiteral("Moyenne :"));
     Label1->setWordWrap(true);
 
-    ComboBoxBruitMoyenne = placed<QComboBox>(this, "ComboBoxBruitMoyenne", 8, 29, 113, 22);
-    ComboBoxBruitMoyenne->setMaxVisibleItems(20);
     // The sixteenth item repeats 26 on purpose (where 36 would be expected): the list has always
     // read so and picking it gives a mean of 26.
-    ComboBoxBruitMoyenne->addItems({QStringLiteral("5"), QStringLiteral("7"), QStringLiteral("10"),
-                                    QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
-                                    QStringLiteral("18"), QStringLiteral("20"), QStringLiteral("22"),
-                                    QStringLiteral("24"), QStringLiteral("26"), QStringLiteral("28"),
-                                    QStringLiteral("30"), QStringLiteral("32"), QStringLiteral("34"),
-                                    QStringLiteral("26"), QStringLiteral("38"), QStringLiteral("40"),
-                                    QStringLiteral("50")});
+    ComboBoxBruitMoyenne = dropDownList(this, "ComboBoxBruitMoyenne",
+                                        {"5", "7", "10", "12", "14", "16", "18", "20", "22", "24", "26", "28",
+                                         "30", "32", "34", "26", "38", "40", "50"},
+                                        20);
+    ComboBoxBruitMoyenne->setGeometry(8, 29, 113, 22);
 
-    Label2 = label(this, "Label2", 8, 57, 56, 15, QString::fromUtf8("Déviation :"));
+    Label2 = placedLabel(this, "Label2", {8, 57, 56, 15}, QString::fromUtf8("Déviation :"));
     Label2->setWordWrap(true);
 
-    ComboBoxBruitDeviation = placed<QComboBox>(this, "ComboBoxBruitDeviation", 8, 78, 113, 22);
-    ComboBoxBruitDeviation->setMaxVisibleItems(20);
+    QStringList deviations;
     for (int i = 1; i <= 20; ++i)
-        ComboBoxBruitDeviation->addItem(QString::number(i));
+        deviations << QString::number(i);
+    ComboBoxBruitDeviation = dropDownList(this, "ComboBoxBruitDeviation", deviations, 20);
+    ComboBoxBruitDeviation->setGeometry(8, 78, 113, 22);
 
     CheckBoxColorNoise = placed<QCheckBox>(this, "CheckBoxColorNoise", 8, 106, 74, 17);
     CheckBoxColorNoise->setText(QStringLiteral("Couleur"));

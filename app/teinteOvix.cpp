@@ -1,6 +1,8 @@
+// The tint ring dialog: its controls at their designed places and the choices it opens with.
 #include "teinteOvix.h"
 
 #include "ColorPickerHSV.h"
+#include "FormParts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -10,17 +12,16 @@
 
 TFrmTeinteOvix* FrmTeinteOvix = nullptr;
 
-using dialogparts::label;
-using dialogparts::placed;
+using gui::placed;
+using gui::placedLabel;
 
 namespace {
 
-QComboBox* comboBox(QWidget* parent, const char* name, int left, int top, int width, int height,
-                    std::initializer_list<const char*> items)
+//! A list of the dialog at its designed place, ten rows shown when open.
+QComboBox* comboBox(QWidget* parent, const char* name, const QRect& place, const QStringList& items)
 {
-    auto* c = placed<QComboBox>(parent, name, left, top, width, height);
-    for (const char* item : items)
-        c->addItem(QLatin1String(item));
+    QComboBox* c = gui::dropDownList(parent, name, items, 10);
+    c->setGeometry(place);
     return c;
 }
 
@@ -35,28 +36,28 @@ TFrmTeinteOvix::TFrmTeinteOvix(QWidget* parent)
     // "Appliquer" and a newly shown dialog gives it the focus.
     makeButtons(QRect(125, 239, 73, 25), QRect(204, 239, 58, 25));
 
-    Label19 = label(this, "Label19", 171, 10, 79, 15, QStringLiteral("Rayon interne :"));
-    ComboBoxTeinteRayonInterne = comboBox(this, "ComboBoxTeinteRayonInterne", 171, 24, 88, 22,
+    Label19 = placedLabel(this, "Label19", {171, 10, 79, 15}, QStringLiteral("Rayon interne :"));
+    ComboBoxTeinteRayonInterne = comboBox(this, "ComboBoxTeinteRayonInterne", {171, 24, 88, 22},
                                           {"1", "2", "3", "4", "8", "16", "32", "64", "128"});
-    Label20 = label(this, "Label20", 171, 47, 78, 15, QStringLiteral("Rayon central :"));
-    ComboBoxTeinteRayoncentral = comboBox(this, "ComboBoxTeinteRayoncentral", 172, 61, 87, 22,
+    Label20 = placedLabel(this, "Label20", {171, 47, 78, 15}, QStringLiteral("Rayon central :"));
+    ComboBoxTeinteRayoncentral = comboBox(this, "ComboBoxTeinteRayoncentral", {172, 61, 87, 22},
                                           {"1", "2", "4", "8", "16", "32", "50", "64", "80", "128", "160", "256"});
-    Label21 = label(this, "Label21", 172, 84, 87, 15, QStringLiteral("Rayon ext. max :"));
-    ComboBoxTeinteRayonExterneMax = comboBox(this, "ComboBoxTeinteRayonExterneMax", 172, 99, 87, 22,
+    Label21 = placedLabel(this, "Label21", {172, 84, 87, 15}, QStringLiteral("Rayon ext. max :"));
+    ComboBoxTeinteRayonExterneMax = comboBox(this, "ComboBoxTeinteRayonExterneMax", {172, 99, 87, 22},
                                              {"32", "64", "100", "128", "140", "256", "300", "400", "500"});
 
     // "le couleur" stands as the program has always shown it.
-    Label18 = label(this, "Label18", 6, 6, 98, 15, QStringLiteral("Choisir le couleur :"));
+    Label18 = placedLabel(this, "Label18", {6, 6, 98, 15}, QStringLiteral("Choisir le couleur :"));
     ColorPickerHSV1 = placed<TColorPickerHSV>(this, "ColorPickerHSV1", 9, 24, 145, 142);
 
-    Label22 = label(this, "Label22", 172, 128, 51, 15, QString::fromUtf8("Intensité :"));
+    Label22 = placedLabel(this, "Label22", {172, 128, 51, 15}, QString::fromUtf8("Intensité :"));
     // The intensities are written with "." whatever the user's locale; the main window reads them so.
-    ComboBoxTeinteColorIntensite = comboBox(this, "ComboBoxTeinteColorIntensite", 172, 144, 87, 22,
+    ComboBoxTeinteColorIntensite = comboBox(this, "ComboBoxTeinteColorIntensite", {172, 144, 87, 22},
                                             {"0.05", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"});
 
-    Label1 = label(this, "Label1", 8, 172, 228, 45,
-                   QString::fromUtf8("Le but ici est de colorer l'ovix légèrement. Le centre reste inchangé "
-                                     "et le contour avec une teinte faible."));
+    Label1 = placedLabel(this, "Label1", {8, 172, 228, 45},
+                         QString::fromUtf8("Le but ici est de colorer l'ovix légèrement. Le centre reste inchangé "
+                                           "et le contour avec une teinte faible."));
     Label1->setWordWrap(true);
 
     setTabOrder(Button1, Button2);

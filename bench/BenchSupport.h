@@ -5,6 +5,8 @@
 #include "KernelSet.h"
 #include "globularCluster3D.h"
 
+#include "../tests/support/TempDir.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unistd.h>
 
 namespace benchsupport {
 
@@ -52,11 +53,11 @@ inline std::shared_ptr<TBitmap32> makeStarImage(int n, double sigma, int blueTin
 //! empty folder that is removed at once; the benchmark sets the sprites it wants.
 inline std::unique_ptr<TGlobularCluster3D> makeEngine(const char* purpose)
 {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        (std::string("ovix-") + purpose + "-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    auto engine = std::make_unique<TGlobularCluster3D>(kWidth, kHeight, folder.string());
-    std::filesystem::remove_all(folder);
+    std::unique_ptr<TGlobularCluster3D> engine;
+    {
+        const testsupport::TempDir folder(std::string(purpose) + "-bench");
+        engine = std::make_unique<TGlobularCluster3D>(kWidth, kHeight, folder.str());
+    }
     engine->PrecalculeSinCos(0.125);
     return engine;
 }

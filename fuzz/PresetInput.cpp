@@ -48,7 +48,7 @@ void expect(bool condition, const char* what)
 }
 
 //! Applies a preset the way the window does, stopping at the first value that is not a number.
-void applyLikeWindow(const ovixpresets::PresetFile& file, const std::string& section)
+void applyLikeWindow(const presets::PresetFile& file, const std::string& section)
 {
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         const std::optional<int> v = windowInteger(file.value(section, kKeys[i].first, kKeys[i].second));
@@ -61,7 +61,7 @@ void applyLikeWindow(const ovixpresets::PresetFile& file, const std::string& sec
 
 using Values = std::array<std::string, 4>;
 
-[[nodiscard]] Values valuesOf(const ovixpresets::PresetFile& file, const std::string& section)
+[[nodiscard]] Values valuesOf(const presets::PresetFile& file, const std::string& section)
 {
     Values v;
     for (std::size_t i = 0; i < kKeys.size(); ++i)
@@ -91,7 +91,7 @@ using Values = std::array<std::string, 4>;
 //! count, accented letters included.
 [[nodiscard]] QString nameKey(const std::string& s)
 {
-    return ovixpresets::displayName(s).trimmed().toCaseFolded();
+    return presets::displayName(s).trimmed().toCaseFolded();
 }
 
 //! The section of the list a save under name replaces: the one of the same name but for the case
@@ -132,10 +132,10 @@ void checkSave(const std::string& text, const std::vector<std::string>& sections
     for (std::size_t i = 0; i < kKeys.size(); ++i)
         keys.emplace_back(kKeys[i].first, kSavedValues[i]);
 
-    if (!ovixpresets::isValidSectionName(name)) {
+    if (!presets::isValidSectionName(name)) {
         bool refused = false;
         try {
-            ovixpresets::writePreset(path, name, keys);
+            presets::writePreset(path, name, keys);
         } catch (const std::runtime_error&) {
             refused = true;
         }
@@ -144,10 +144,10 @@ void checkSave(const std::string& text, const std::vector<std::string>& sections
         return;
     }
 
-    const ovixpresets::PresetFile old = ovixpresets::PresetFile::fromText(text);
-    ovixpresets::writePreset(path, name, keys);
-    const std::vector<std::string> after = ovixpresets::readSectionNames(path);
-    const ovixpresets::PresetFile saved(path);
+    const presets::PresetFile old = presets::PresetFile::fromText(text);
+    presets::writePreset(path, name, keys);
+    const std::vector<std::string> after = presets::readSectionNames(path);
+    const presets::PresetFile saved(path);
 
     // Every other preset keeps its place in the list and its values. Keys before the first header,
     // or under a header without a name ("[]"), make no item of the list.
@@ -188,10 +188,10 @@ void checkPresetInput(std::string_view data, const std::string& scratchPath)
     }
 
     // Listing and applying, as the window does with the text of the file.
-    const std::vector<std::string> sections = ovixpresets::sectionNamesOfText(text);
-    const ovixpresets::PresetFile file = ovixpresets::PresetFile::fromText(text);
+    const std::vector<std::string> sections = presets::sectionNamesOfText(text);
+    const presets::PresetFile file = presets::PresetFile::fromText(text);
     for (const std::string& s : sections) {
-        (void)ovixpresets::displayName(s);
+        (void)presets::displayName(s);
         applyLikeWindow(file, s);
         expect(valuesOf(file, asciiUpper(s)) == valuesOf(file, s), "a lookup depends on the letter case");
     }
@@ -205,8 +205,8 @@ void checkPresetInput(std::string_view data, const std::string& scratchPath)
 
     // The window reads the file itself, not its text: both must read alike.
     writeText(scratchPath, text);
-    expect(ovixpresets::readSectionNames(scratchPath) == sections, "the file and its text list different presets");
-    const ovixpresets::PresetFile onDisk(scratchPath);
+    expect(presets::readSectionNames(scratchPath) == sections, "the file and its text list different presets");
+    const presets::PresetFile onDisk(scratchPath);
     for (const std::string& s : sections)
         expect(valuesOf(onDisk, s) == valuesOf(file, s), "the file and its text give different values");
 
@@ -216,7 +216,7 @@ void checkPresetInput(std::string_view data, const std::string& scratchPath)
     // shows for them, so the name can still designate a Latin-1 preset of the file.
     const std::string raw =
         savedName ? *savedName : sections.empty() ? std::string("Style M13") : asciiUpper(sections.back());
-    const QString typed = ovixpresets::displayName(raw);
+    const QString typed = presets::displayName(raw);
     if (!typed.trimmed().isEmpty())
         checkSave(text, sections, typed.toStdString(), scratchPath);
 }

@@ -5,6 +5,7 @@
 #include "HandlerGuard.h"
 #include "Image32.h"
 #include "ModalCloser.h"
+#include "PictureCompare.h"
 #include "Random.h"
 #include "Unit1.h"
 #include "addNoiseBackGround.h"
@@ -87,7 +88,7 @@ class WindowUnderTest
 public:
     explicit WindowUnderTest(const ProgramFolder& folder, bool show = true)
     {
-        ovixgui::setErrorReporter([this](const QString& text) { errors << text; });
+        gui::setErrorReporter([this](const QString& text) { errors << text; });
         rng::pinRandomizeForTests(1234);
         rng::seed(99);
         FrmMain = new TFrmMain(folder.path());
@@ -105,7 +106,7 @@ public:
         FrmMain = nullptr;
         FrmAddNoiseBackGround = nullptr;
         FrmTeinteOvix = nullptr;
-        ovixgui::setErrorReporter({});
+        gui::setErrorReporter({});
         rng::unpinRandomize();
     }
     WindowUnderTest(const WindowUnderTest&) = delete;
@@ -159,7 +160,7 @@ inline int litPixels(const TBitmap32& b)
     return n;
 }
 
-//! True when two rasters have the same size and pixels.
+//! True when two rasters have the same size and pixels (QVERIFY_SAME_PICTURE checks that they are).
 inline bool samePixels(const TBitmap32& a, const TBitmap32& b)
 {
     if (a.Width() != b.Width() || a.Height() != b.Height())

@@ -92,12 +92,12 @@ void TestFinalImage::noiseAddsAVersionEvenWhenCancelled()
     QCOMPARE(items(m->ComboBoxImageHistory), QStringList{"Image v1"});
     QCOMPARE(m->ComboBoxImageHistory->currentIndex(), -1);
     QVERIFY(litPixels(w->picture()) > litPixels(*bare)); // the sky got noise (mean 16)
-    QVERIFY(samePixels(*m->ImageHistory->GetAt(0), w->picture()));
-    QVERIFY(samePixels(m->shape3d->bmpWorking, w->picture()));
+    QVERIFY_SAME_PICTURE(w->picture(), *m->ImageHistory->GetAt(0));
+    QVERIFY_SAME_PICTURE(w->picture(), m->shape3d->bmpWorking);
 
     QVERIFY(throughDialog<TFrmAddNoiseBackGround>(m->ButtonBruitCCD, false));
     QCOMPARE(items(m->ComboBoxImageHistory), (QStringList{"Image v1", "Image v2"}));
-    QVERIFY(samePixels(*m->ImageHistory->GetAt(1), *m->ImageHistory->GetAt(0)));
+    QVERIFY_SAME_PICTURE(*m->ImageHistory->GetAt(1), *m->ImageHistory->GetAt(0));
 }
 
 void TestFinalImage::tintAddsAVersionEvenWhenCancelled()
@@ -112,7 +112,7 @@ void TestFinalImage::tintAddsAVersionEvenWhenCancelled()
 
     QVERIFY(throughDialog<TFrmTeinteOvix>(m->ButtonAppliqueTeinte, false));
     QCOMPARE(items(m->ComboBoxImageHistory), QStringList{"Image v1"});
-    QVERIFY(samePixels(*before, w->picture()));
+    QVERIFY_SAME_PICTURE(w->picture(), *before);
 
     QVERIFY(throughDialog<TFrmTeinteOvix>(m->ButtonAppliqueTeinte, true));
     QCOMPARE(items(m->ComboBoxImageHistory), (QStringList{"Image v1", "Image v2"}));
@@ -167,14 +167,14 @@ void TestFinalImage::bringingBackAVersionMakesItTheWorkingPicture()
     const auto v3 = snapshot(*m->ImageHistory->GetAt(2));
 
     pick(m->ComboBoxImageHistory, 0);
-    QVERIFY(samePixels(*v1, w->picture()));
-    QVERIFY(samePixels(*v1, m->shape3d->bmpWorking));
+    QVERIFY_SAME_PICTURE(w->picture(), *v1);
+    QVERIFY_SAME_PICTURE(m->shape3d->bmpWorking, *v1);
 
     // Noise on version 1 becomes version 4; versions 2 and 3 stay.
     QVERIFY(throughDialog<TFrmAddNoiseBackGround>(m->ButtonBruitCCD, true));
     QCOMPARE(items(m->ComboBoxImageHistory), (QStringList{"Image v1", "Image v2", "Image v3", "Image v4"}));
     QCOMPARE(m->ComboBoxImageHistory->currentIndex(), 0);
-    QVERIFY(samePixels(*v3, *m->ImageHistory->GetAt(2)));
+    QVERIFY_SAME_PICTURE(*m->ImageHistory->GetAt(2), *v3);
     const TBitmap32& v4 = *m->ImageHistory->GetAt(3);
     // Version 4 is version 1 with its black sky replaced by noise and every other pixel kept.
     int kept = 0;
@@ -219,14 +219,14 @@ void TestFinalImage::redrawByKeyboardDrawsPixelsAndByMouseTheSelectedMode()
     QVERIFY(QTest::qWaitForWindowActive(m));
     m->ButtonRedrawOvix->setFocus();
     QTest::keyClick(m->ButtonRedrawOvix, Qt::Key_Space);
-    QVERIFY(samePixels(*pixels, w->picture()));
+    QVERIFY_SAME_PICTURE(w->picture(), *pixels);
     // A mouse click runs the click handler, then the mouse-up handler: the selected mode.
     QTest::mouseClick(m->ButtonRedrawOvix, Qt::LeftButton);
-    QVERIFY(samePixels(*sprites, w->picture()));
+    QVERIFY_SAME_PICTURE(w->picture(), *sprites);
     // Releasing another button runs only the mouse-up handler.
     m->ButtonRedrawOvixClick();
     QTest::mouseClick(m->ButtonRedrawOvix, Qt::RightButton);
-    QVERIFY(samePixels(*sprites, w->picture()));
+    QVERIFY_SAME_PICTURE(w->picture(), *sprites);
     // The history is untouched.
     QCOMPARE(m->ComboBoxImageHistory->count(), 1);
 }
@@ -271,7 +271,7 @@ void TestFinalImage::savingWritesA32BitBmpAndConfirms()
 
     TBitmap32 back;
     back.LoadFromFile(path.toStdString());
-    QVERIFY(samePixels(back, pic));
+    QVERIFY_SAME_PICTURE(back, pic);
 }
 
 void TestFinalImage::savingNeverReplacesAnEarlierPicture()
@@ -315,7 +315,7 @@ void TestFinalImage::failedSaveShowsTheReasonAndChangesNothing()
     QCOMPARE(w->errors.size(), 1);
     QVERIFY2(w->errors.first().contains(QStringLiteral("imagesSauvagarder")), qPrintable(w->errors.first()));
     QVERIFY(m->lastSavedPicture().isEmpty());
-    QVERIFY(samePixels(*before, w->picture()));
+    QVERIFY_SAME_PICTURE(w->picture(), *before);
     QCOMPARE(m->ComboBoxImageHistory->count(), 1);
 }
 

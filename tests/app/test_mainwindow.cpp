@@ -435,13 +435,13 @@ void TestMainWindow::pixelAndSpriteModes()
     QVERIFY(!w->ComboBoxBrightness->isEnabled());
     QVERIFY(w->ComboBoxPixelColor->isEnabled());
     QVERIFY(!w->ComboBoxTypeEtoilesOvix->isEnabled());
-    QVERIFY(samePixels(*pixels, w.picture())); // the same stars at the same turn
+    QVERIFY_SAME_PICTURE(w.picture(), *pixels); // the same stars at the same turn
     QCOMPARE(w->shape3d->TreeDimensionForm.front().x, x0);
     QCOMPARE(w->ComboBoxImageHistory->count(), 1);
 
     // The mode survives a regeneration.
     w->RadioButtonRealiste->click();
-    QVERIFY(samePixels(*sprites, w.picture()));
+    QVERIFY_SAME_PICTURE(w.picture(), *sprites);
     w->ButtonGo->click();
     QVERIFY(w->RadioButtonRealiste->isChecked());
 }
@@ -598,7 +598,7 @@ void TestMainWindow::dragTurnsByFiveSteps()
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(50, 50));
     QCOMPARE(w->mouseX, 0);
     QCOMPARE(w->mouseY, 0);
-    QVERIFY(samePixels(*before, w.picture()));
+    QVERIFY_SAME_PICTURE(w.picture(), *before);
 
     // Each handled move turns both angles by 5 steps; the first move compares with (0, 0).
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(100, 100));

@@ -6,6 +6,9 @@
 #include "Random.h"
 #include "globularCluster3D.h"
 
+#include "PictureCompare.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 
 namespace effectstest {
 
@@ -24,25 +25,8 @@ namespace effectstest {
 //! constructor loads its cluster set from a folder, and no effect needs cluster sprites.
 inline const std::string& emptySetFolder()
 {
-    struct Folder
-    {
-        std::string path;
-        Folder()
-            : path((std::filesystem::path(testing::TempDir()) /
-                    ("ovix-effects-empty-set-" + std::to_string(static_cast<long>(::getpid())))).string())
-        {
-            std::filesystem::create_directories(path);
-        }
-        ~Folder()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-        Folder(const Folder&) = delete;
-        Folder& operator=(const Folder&) = delete;
-    };
-    static const Folder folder;
-    return folder.path;
+    static const testsupport::TempDir folder("effects-empty-set");
+    return folder.str();
 }
 
 //! An engine whose working canvas is w x h, every pixel fill.
@@ -76,7 +60,7 @@ inline void expectDestinationIsCopy(const TGlobularCluster3D& engine, const TBit
 {
     ASSERT_EQ(dest.Width(), engine.bmpWorking.Width());
     ASSERT_EQ(dest.Height(), engine.bmpWorking.Height());
-    EXPECT_EQ(pixelsOf(dest), pixelsOf(engine.bmpWorking));
+    EXPECT_SAME_PICTURE(dest, engine.bmpWorking);
 }
 
 inline std::shared_ptr<TBitmap32> makeSprite(int w, int h, TColor32 fill)

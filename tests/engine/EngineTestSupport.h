@@ -3,11 +3,11 @@
 #pragma once
 
 #include "Random.h"
+#include "TempDir.h"
 #include "globularCluster3D.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 //! Reaches the engine's private operations and members (declared a friend of the class).
 struct TGlobularCluster3DTestAccess
@@ -56,38 +54,7 @@ struct TGlobularCluster3DTestAccess
 namespace enginetest {
 
 //! A fresh folder under the system's temporary folder, removed with everything inside it.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        static std::atomic<int> counter{0};
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "ovix-engine-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        if (info != nullptr)
-            name += std::string("-") + info->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        m_path = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
-    [[nodiscard]] std::string str() const { return m_path.string(); }
-    [[nodiscard]] std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
+using TempDir = testsupport::TempDir;
 
 inline void putLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes)
 {

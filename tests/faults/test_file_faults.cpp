@@ -346,8 +346,8 @@ void TestFileFaults::refusedPictureSave()
     QVERIFY2(error.contains(saveFolder + QLatin1Char('/')) && error.endsWith(reason), qPrintable(error));
     QVERIFY(frm->lastSavedPicture().isEmpty());
     // Nothing lost, nothing left over.
-    QVERIFY(samePixels(*picture, w.picture()));
-    QVERIFY(samePixels(*picture, frm->shape3d->bmpWorking));
+    QVERIFY_SAME_PICTURE(w.picture(), *picture);
+    QVERIFY_SAME_PICTURE(frm->shape3d->bmpWorking, *picture);
     QCOMPARE(frm->ImageHistory->GetCount(), 1);
     QCOMPARE(entriesOf(folder.path()), programEntries);
     QCOMPARE(entriesOf(saveFolder), savedEntries);
@@ -365,7 +365,7 @@ void TestFileFaults::refusedPictureSave()
     QVERIFY(confirmation.ran());
     TBitmap32 back;
     back.LoadFromFile(frm->lastSavedPicture().toStdString());
-    QVERIFY(samePixels(*picture, back));
+    QVERIFY_SAME_PICTURE(back, *picture);
     QCOMPARE(w.errors.size(), 1);
 }
 

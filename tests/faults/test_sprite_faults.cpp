@@ -230,7 +230,7 @@ void TestSpriteFaults::clusterSetChosenLater()
         // Nothing was replaced: the same sprites, no new cluster, the same picture.
         QVERIFY(frm->shape3d->bmpstarsOvix == spritesBefore);
         QCOMPARE(frm->shape3d->TreeDimensionForm.front().star, starSprite);
-        QVERIFY(samePixels(*pictureBefore, w.picture()));
+        QVERIFY_SAME_PICTURE(w.picture(), *pictureBefore);
         // The set stays named as the current one, so a brightness choice meets the same error.
         pickText(frm->ComboBoxBrightness, QStringLiteral("+10"));
         QCOMPARE(w.errors.size(), 2);
@@ -329,7 +329,7 @@ void TestSpriteFaults::setFoldersRemovedWhileRunning()
     QCOMPARE(w.errors, QStringList{QStringLiteral("The specified path was not found")});
     QVERIFY(frm->shape3d->bmpstarsOvix == spritesBefore);
     QCOMPARE(frm->shape3d->TreeDimensionForm.front().star, starSprite);
-    QVERIFY(samePixels(*pictureBefore, w.picture()));
+    QVERIFY_SAME_PICTURE(w.picture(), *pictureBefore);
 
     // A foreground set already loaded is kept in memory when its folder goes.
     frm->ButtonOptionsAvantPlan->click();

@@ -133,7 +133,7 @@ void TestWindowFaults::tinyPictureAreaAndBack()
     QCOMPARE(QFileInfo(saved).size(), 122 + qint64(width) * height * 4);
     TBitmap32 back;
     back.LoadFromFile(saved.toStdString());
-    QVERIFY(samePixels(back, w.picture()));
+    QVERIFY_SAME_PICTURE(back, w.picture());
     frm->BitBtn3->click();
 
     // Back to a usual size: the whole picture is drawn again.
@@ -175,16 +175,16 @@ void TestWindowFaults::largestPictureWithEveryStarAsASprite()
     QCOMPARE(frm->ImageHistory->GetCount(), 3);
     const auto finished = snapshot(w.picture());
     pick(frm->ComboBoxImageHistory, 0);
-    QVERIFY(samePixels(*frm->ImageHistory->GetAt(0), w.picture()));
+    QVERIFY_SAME_PICTURE(w.picture(), *frm->ImageHistory->GetAt(0));
     pick(frm->ComboBoxImageHistory, 2);
-    QVERIFY(samePixels(*finished, w.picture()));
+    QVERIFY_SAME_PICTURE(w.picture(), *finished);
 
     const QString saved = savePicture(frm);
     QVERIFY(!saved.isEmpty());
     QCOMPARE(QFileInfo(saved).size(), 122 + qint64(kWidth) * kHeight * 4);
     TBitmap32 back;
     back.LoadFromFile(saved.toStdString());
-    QVERIFY(samePixels(back, w.picture()));
+    QVERIFY_SAME_PICTURE(back, w.picture());
     QVERIFY2(w.errors.isEmpty(), qPrintable(w.errors.join(QLatin1Char('\n'))));
 }
 

@@ -1,7 +1,7 @@
 // Writing 32-bit BMP files and reading them back.
 #include "BmpCodec.h"
 #include "ImageFile.h"
-#include "TempDir.h"
+#include "TempDirTest.h"
 
 #include <gtest/gtest.h>
 

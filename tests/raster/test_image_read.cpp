@@ -1,7 +1,7 @@
 // Choosing a reader, PNG and the other formats through Qt Gui, and files that cannot be read.
 #include "BmpBuilder.h"
 #include "ImageFile.h"
-#include "TempDir.h"
+#include "TempDirTest.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 // Faults the preset fuzzer found in the preset reader, each told as a test of the sound behaviour.
 #include "IniPresets.h"
+#include "TempDirTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,29 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-
 namespace fs = std::filesystem;
 
 namespace {
 
-class PresetFaults : public testing::Test
+class PresetFaults : public TempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "ovix-preset-faults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
-    [[nodiscard]] std::string path(const std::string& name) const { return (m_dir / name).string(); }
-
     static void writeText(const std::string& file, const std::string& text)
     {
         std::ofstream(file, std::ios::binary) << text;
@@ -41,9 +26,6 @@ protected:
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-
-private:
-    fs::path m_dir;
 };
 
 struct UnclosedCase
@@ -68,12 +50,12 @@ TEST_F(PresetFaults, UnclosedSectionHeaderIsSkipped)
     };
     for (const UnclosedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ovixpresets::sectionNamesOfText(c.text), c.sections);
-        EXPECT_EQ(ovixpresets::PresetFile::fromText(c.text).value(c.section, "Zoom", "7"), c.zoom);
+        EXPECT_EQ(presets::sectionNamesOfText(c.text), c.sections);
+        EXPECT_EQ(presets::PresetFile::fromText(c.text).value(c.section, "Zoom", "7"), c.zoom);
 
         writeText(path("p.ini"), c.text);
-        EXPECT_EQ(ovixpresets::readSectionNames(path("p.ini")), c.sections);
-        EXPECT_EQ(ovixpresets::PresetFile(path("p.ini")).value(c.section, "Zoom", "7"), c.zoom);
+        EXPECT_EQ(presets::readSectionNames(path("p.ini")), c.sections);
+        EXPECT_EQ(presets::PresetFile(path("p.ini")).value(c.section, "Zoom", "7"), c.zoom);
     }
 }
 
@@ -84,14 +66,14 @@ TEST_F(PresetFaults, SavingIntoAFileWithAnUnclosedHeaderKeepsEveryPreset)
     const std::string file = path("ExempleOvixModelPlummer.ini");
     writeText(file, "[A]\nNbrEtoiles=500\n[unclosed\nZoom=6\n");
 
-    ovixpresets::writePreset(file, "New", {{"NbrEtoiles", "1000"}, {"Zoom", "20"}});
+    presets::writePreset(file, "New", {{"NbrEtoiles", "1000"}, {"Zoom", "20"}});
     const std::string once = readText(file);
-    ovixpresets::writePreset(file, "New", {{"NbrEtoiles", "1000"}, {"Zoom", "20"}});
+    presets::writePreset(file, "New", {{"NbrEtoiles", "1000"}, {"Zoom", "20"}});
     EXPECT_EQ(readText(file), once) << "a second equal save changed the file";
 
     EXPECT_NE(once.find("[unclosed"), std::string::npos) << "the broken line is kept, as a comment";
-    EXPECT_EQ(ovixpresets::readSectionNames(file), (std::vector<std::string>{"A", "New"}));
-    const ovixpresets::PresetFile saved(file);
+    EXPECT_EQ(presets::readSectionNames(file), (std::vector<std::string>{"A", "New"}));
+    const presets::PresetFile saved(file);
     EXPECT_EQ(saved.value("A", "NbrEtoiles", ""), "500");
     EXPECT_EQ(saved.value("A", "Zoom", ""), "6");
     EXPECT_EQ(saved.value("New", "NbrEtoiles", ""), "1000");
@@ -106,14 +88,14 @@ TEST_F(PresetFaults, FolderInPlaceOfThePresetFileReadsAsUnreadable)
     fs::create_directory(folder);
 
     try {
-        (void)ovixpresets::readSectionNames(folder);
+        (void)presets::readSectionNames(folder);
         ADD_FAILURE() << "listing a folder succeeded";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to read " + folder);
     }
-    EXPECT_EQ(ovixpresets::PresetFile(folder).value("A", "Zoom", "7"), "7");
+    EXPECT_EQ(presets::PresetFile(folder).value("A", "Zoom", "7"), "7");
     try {
-        ovixpresets::writePreset(folder, "A", {{"Zoom", "5"}});
+        presets::writePreset(folder, "A", {{"Zoom", "5"}});
         ADD_FAILURE() << "saving into a folder succeeded";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + folder);

@@ -1,3 +1,4 @@
+// The preset files read and written through SimpleIni, with the repairs its reading needs.
 #include "IniPresets.h"
 
 #include <SimpleIni.h>
@@ -16,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ovixpresets {
+namespace presets {
 
 namespace {
 
@@ -245,4 +246,4 @@ void writePreset(const std::string& path, const std::string& section,
         throw std::runtime_error(unableToWrite);
 }
 
-} // namespace ovixpresets
+} // namespace presets

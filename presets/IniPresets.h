@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace ovixpresets {
+namespace presets {
 
 //! The section names of an INI file, in file order, as raw bytes. Throws when the file cannot be read.
 [[nodiscard]] std::vector<std::string> readSectionNames(const std::string& path);
@@ -52,4 +52,4 @@ private:
 void writePreset(const std::string& path, const std::string& section,
                  const std::vector<std::pair<std::string, std::string>>& keys);
 
-} // namespace ovixpresets
+} // namespace presets

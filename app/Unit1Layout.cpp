@@ -1,0 +1,519 @@
+// The main window's construction and layout: the bottom bar, the picture area with its three option
+// panels, the handlers' connections, the tab order, the placing of the open panel below the view, the
+// full-screen layout, and where the dialogs open.
+#include "Unit1.h"
+
+#include "Controls.h"
+#include "FormParts.h"
+#include "HandlerGuard.h"
+#include "Image32.h"
+#include "Rounding.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
+
+using gui::boldLabel;
+using gui::button;
+using gui::dropDownList;
+using gui::fitLabel;
+using gui::guarded;
+using gui::label;
+using gui::parameterBar;
+using gui::radioButton;
+using gui::separator;
+using gui::utf8;
+
+namespace {
+
+constexpr int kDesignWidth = 924;
+constexpr int kDesignHeight = 725;
+constexpr int kBottomBarHeight = 94;
+constexpr int kPictureAreaDesignHeight = kDesignHeight - kBottomBarHeight;
+constexpr int kHeightPanelOptionOvixEtoiles = 152;
+constexpr int kHeightPanelOptionsAvantPlan = 126;
+constexpr int kHeightPanelTypeOvix = 65;
+
+//! An option panel of the picture area: hidden, as wide as the design, with its bold title at the
+//! top left and its close button "X" at the top right, anchored to the right edge.
+TPanel* optionPanel(QWidget* area, const char* name, int height, QLabel*& title, const char* titleName,
+                    const QString& titleText, const QRect& titlePlace, QPushButton*& close, const char* closeName,
+                    const QRect& closePlace)
+{
+    auto* p = new TPanel(area, kDesignWidth);
+    p->setObjectName(QLatin1String(name));
+    p->setFrameShape(QFrame::StyledPanel);
+    p->setAutoFillBackground(true);
+    p->resize(kDesignWidth, height);
+    p->hide();
+    title = boldLabel(p, titleName, titleText, 13);
+    p->place(title, titlePlace.x(), titlePlace.y(), titlePlace.width(), titlePlace.height());
+    close = button(p, closeName, QStringLiteral("X"), utf8("Fermer ce panneau"));
+    p->place(close, closePlace.x(), closePlace.y(), closePlace.width(), closePlace.height(), TPanel::AnchorRight);
+    return p;
+}
+
+} // namespace
+
+TFrmMain::TFrmMain(const QString& programFolder, QWidget* parent) : QMainWindow(parent)
+{
+    m_programFolder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    if (!m_programFolder.endsWith(QLatin1Char('/')))
+        m_programFolder += QLatin1Char('/');
+
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(utf8("Générateur d'ovix globulaires (version 2.1)"));
+    // The smallest window is 940 x 650 with its frame, about 924 x 611 inside it.
+    setMinimumSize(924, 611);
+    resize(kDesignWidth, kDesignHeight);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    setCentralWidget(central);
+    buildPictureArea();
+    buildBottomBar();
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PanelBackImage, 1);
+    layout->addWidget(Panel1, 0);
+
+    // Until the first layout the picture area has its design size, which the engine is created with.
+    PanelBackImage->setGeometry(0, 0, kDesignWidth, kPictureAreaDesignHeight);
+    layOutPictureArea();
+
+    connectHandlers();
+    setTabOrders();
+
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(kDesignWidth / 2, kDesignHeight / 2));
+    }
+
+    guarded([this] { FormCreate(); });
+}
+
+void TFrmMain::buildBottomBar()
+{
+    Panel1 = new TPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(kBottomBarHeight);
+    Panel1->setFrameShape(QFrame::StyledPanel);
+
+    Label16 = boldLabel(Panel1, "Label16", utf8("Propriétés"), 13);
+    ButtonTypeOvix = button(Panel1, "ButtonTypeOvix", utf8("Type d'étoiles composant l'ovix..."),
+                            utf8("Définir le type d'étoiles composant l'ovix"));
+    ButtonOptionOvixEtoiles = button(Panel1, "ButtonOptionOvixEtoiles", utf8("Propriétés de l'ovix d'étoiles..."),
+                                     utf8("Propriétés de l'ovix d'étoiles"));
+    ButtonOptionsAvantPlan = button(Panel1, "ButtonOptionsAvantPlan", utf8("Étoiles en avant plan..."),
+                                    utf8("Ajouter des étoiles en avant plan pour une image finale"));
+    // The design caption has two blanks; after the first stop the caption has one.
+    ButtonAnimateAndStop =
+        button(Panel1, "ButtonAnimateAndStop", utf8("Animation  3D"), utf8("Animer l'ovix d'étoiles en 3D"));
+    ButtonGo = button(Panel1, "ButtonGo", utf8("Nouvelle ovix d'étoiles"));
+    Button1 = button(Panel1, "Button1", utf8("Pleine écran"));
+    labelImageDimension = label(Panel1, "labelImageDimension", utf8("Dimension :"));
+    {
+        QFont f = labelImageDimension->font();
+        f.setPixelSize(11);
+        labelImageDimension->setFont(f);
+        // Two lines when needed, so that the bar fits the smallest window.
+        labelImageDimension->setWordWrap(true);
+        labelImageDimension->setFixedWidth(108);
+    }
+    ButtonSaveImage = button(Panel1, "ButtonSaveImage", utf8("Sauvegarder (Touche p)"),
+                             utf8("L'image sera sauvegarder dans le répertoire /imagesSauvagarder"));
+    Button3 = button(Panel1, "Button3", utf8("Quitter"), utf8("Quitter l'apllication"));
+
+    for (QPushButton* b : {ButtonTypeOvix, ButtonOptionOvixEtoiles, ButtonOptionsAvantPlan, ButtonAnimateAndStop,
+                           ButtonGo, Button1, ButtonSaveImage, Button3}) {
+        b->setMinimumHeight(28);
+        b->setMinimumWidth(b->sizeHint().width());
+    }
+
+    // Left group: two buttons on the first row, the third centred below them.
+    auto* properties = new QGridLayout;
+    properties->setHorizontalSpacing(6);
+    properties->setVerticalSpacing(4);
+    properties->addWidget(Label16, 0, 0, 1, 4);
+    properties->addWidget(ButtonTypeOvix, 1, 0, 1, 2);
+    properties->addWidget(ButtonOptionOvixEtoiles, 1, 2, 1, 2);
+    properties->addWidget(ButtonOptionsAvantPlan, 2, 1, 1, 2);
+
+    auto* animation = new QVBoxLayout;
+    animation->setSpacing(4);
+    animation->addWidget(ButtonAnimateAndStop);
+    animation->addWidget(ButtonGo);
+
+    auto* save = new QVBoxLayout;
+    save->setSpacing(4);
+    save->addWidget(ButtonSaveImage);
+    save->addWidget(Button3);
+
+    auto* bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(6, 4, 6, 4);
+    bar->setSpacing(6);
+    bar->addLayout(properties);
+    bar->addWidget(separator(Panel1, "Bevel1", 2));
+    bar->addLayout(animation);
+    bar->addWidget(separator(Panel1, "Bevel2", 2));
+    bar->addWidget(Button1);
+    // The right group keeps to the bar's right edge.
+    bar->addStretch(1);
+    bar->addWidget(separator(Panel1, "Bevel3", 2));
+    bar->addWidget(labelImageDimension);
+    bar->addLayout(save);
+}
+
+void TFrmMain::buildPictureArea()
+{
+    auto* area = new TPanel(this, kDesignWidth);
+    area->setObjectName(QStringLiteral("PanelBackImage"));
+    PanelBackImage = area;
+
+    Image32bits = new TImage32(PanelBackImage);
+    Image32bits->setObjectName(QStringLiteral("Image32bits"));
+
+    buildPanelOptionOvixEtoiles();
+    buildPanelOptionsAvantPlan();
+    buildPanelTypeOvix();
+
+    area->setOnResize([this] {
+        layOutPictureArea();
+        guarded([this] { FormResize(); });
+    });
+}
+
+void TFrmMain::buildPanelOptionOvixEtoiles()
+{
+    TPanel* p = optionPanel(PanelBackImage, "PanelOptionOvixEtoiles", kHeightPanelOptionOvixEtoiles, Label15,
+                            "Label15", utf8("Propriétés de l'ovix d'étoiles"), QRect(8, 5, 300, 18), BitBtn4,
+                            "BitBtn4", QRect(kDesignWidth - 32, 4, 25, 25));
+    PanelOptionOvixEtoiles = p;
+
+    Label5 = label(p, "Label5", utf8("Model :"));
+    p->place(Label5, 8, 34, 50, 18);
+    RadioButtonModelPlummer = radioButton(p, "RadioButtonModelPlummer", utf8("Plummer"));
+    RadioButtonModelPlummer->setToolTip(utf8("La formule de Plummer est celle utilisé pour étudier les ovix globulaires"));
+    RadioButtonModelPlummer->setChecked(true);
+    p->place(RadioButtonModelPlummer, 62, 32, 86, 22);
+    RadioButtonModelGenerique = radioButton(p, "RadioButtonModelGenerique", utf8("Générique (ovix plus compacte)"));
+    RadioButtonModelGenerique->setToolTip(
+        utf8("La formule générique à été proposé par l'IA (intelligence artificielle)"));
+    p->place(RadioButtonModelGenerique, 152, 32, 230, 22);
+
+    Label6 = label(p, "Label6", utf8("Exemples d'ovix prédéfini :"));
+    p->place(Label6, 398, 34, 170, 18);
+    ComboBoxExempleOvix = dropDownList(p, "ComboBoxExempleOvix",
+                                       {utf8("Sélection..."), utf8("Style M13"), utf8("Style Omega Century"),
+                                        utf8("Style M3"), utf8("Style M37"), utf8("Ovix ouvert"), utf8("Etalé")},
+                                       20);
+    p->place(ComboBoxExempleOvix, 570, 31, 190, 24);
+    ButtonReloadIniOvixPredefini = button(p, "ButtonReloadIniOvixPredefini", QStringLiteral("R"),
+                                          utf8("Recharger le fichier d'exemple (fichier .ini)"));
+    p->place(ButtonReloadIniOvixPredefini, 766, 31, 26, 24);
+    ButtonSaveAsOvixPredefini =
+        button(p, "ButtonSaveAsOvixPredefini", utf8("Sauvegarder"),
+               utf8("Sauvegarder les 4 propriétés avec un nom. Sera sauvegarder comme ovix prédéfini"));
+    p->place(ButtonSaveAsOvixPredefini, 798, 31, 100, 24);
+
+    struct BarRow
+    {
+        QLabel*& label;
+        const char* labelName;
+        const char* caption;
+        QScrollBar*& bar;
+        const char* barName;
+        int min, max, position;
+    };
+    const BarRow rows[] = {
+        {Label1, "Label1", "Nbr. étoiles :", ScrollBarNbrEtoiles, "ScrollBarNbrEtoiles", 50, 100000, 30000},
+        {Label2, "Label2", "Diamètre :", ScrollBarDiametre, "ScrollBarDiametre", 1, 100, 1},
+        {Label4, "Label4", "Zoom :", ScrollBarZoom, "ScrollBarZoom", 1, 100000, 30},
+        {Label9, "Label9", "Étalement :", ScrollBarEtalement, "ScrollBarEtalement", 1, 400, 66},
+    };
+    int top = 62;
+    for (const BarRow& row : rows) {
+        row.label = label(p, row.labelName, utf8(row.caption));
+        p->place(row.label, 8, top, 90, 18);
+        row.bar = parameterBar(p, row.barName, row.min, row.max, row.position);
+        top += 22;
+    }
+    p->place(ScrollBarNbrEtoiles, 100, 62, kDesignWidth - 110, 18, TPanel::AnchorLeftRight);
+    p->place(ScrollBarDiametre, 100, 84, kDesignWidth - 110, 18, TPanel::AnchorLeftRight);
+    p->place(ScrollBarZoom, 100, 106, kDesignWidth - 110, 18, TPanel::AnchorLeftRight);
+    // The spread bar is shorter: "D" stands at its right end.
+    p->place(ScrollBarEtalement, 100, 128, kDesignWidth - 146, 18, TPanel::AnchorLeftRight);
+    Button2 = button(p, "Button2", QStringLiteral("D"),
+                     utf8("Valeur par défaut pour les ovix selon le model d'ovix en cours"));
+    p->place(Button2, kDesignWidth - 40, 125, 30, 24, TPanel::AnchorRight);
+}
+
+void TFrmMain::buildPanelOptionsAvantPlan()
+{
+    TPanel* p = optionPanel(PanelBackImage, "PanelOptionsAvantPlan", kHeightPanelOptionsAvantPlan, Label14,
+                            "Label14", utf8("Options fond du ciel et étoiles en avant plan"), QRect(11, 6, 282, 20),
+                            BitBtn3, "BitBtn3", QRect(892, 6, 25, 25));
+    PanelOptionsAvantPlan = p;
+    p->setToolTip(utf8("Redessine l'ovix pour recommencer"));
+    fitLabel(Label14, 282);
+
+    auto placeLabel = [p](QLabel*& l, const char* name, const QString& text, int left, int top, int width) {
+        l = label(p, name, text);
+        p->place(l, left, top, width, 18);
+    };
+
+    ButtonRedrawOvix = new TMouseUpButton(utf8("Redessiner l'ovix"), p);
+    ButtonRedrawOvix->setObjectName(QStringLiteral("ButtonRedrawOvix"));
+    ButtonRedrawOvix->setAutoDefault(false);
+    p->place(ButtonRedrawOvix, 295, 6, 129, 24);
+    placeLabel(Label20, "Label20", utf8("Historique des changements  :"), 430, 9, 166);
+    ComboBoxImageHistory = dropDownList(p, "ComboBoxImageHistory", {}, 10);
+    ComboBoxImageHistory->setToolTip(utf8("Sélectionner une version précédante. Note : Si vous quitter ce panneau ou "
+                                          "redimensionner l'application, l'historique sera vidé."));
+    p->place(ComboBoxImageHistory, 596, 6, 96, 22);
+    ButtonSupprimerHistorique = button(p, "ButtonSupprimerHistorique", QStringLiteral("S"),
+                                       utf8("Vidé l'historique pour libérer la mémoire"));
+    p->place(ButtonSupprimerHistorique, 696, 5, 25, 25);
+
+    placeLabel(Label12, "Label12", utf8("Fond du ciel :"), 11, 37, 150);
+    ButtonBruitCCD = button(p, "ButtonBruitCCD", utf8("Ajouter du bruit CCD..."),
+                            utf8("Ajouter du bruit thermique comme un vrai CCD "));
+    p->place(ButtonBruitCCD, 9, 55, 154, 24);
+    placeLabel(Label10, "Label10", utf8("Étoiles (pixels) :"), 187, 37, 88);
+    ButtonAddEtoileAvantPlanPixels = button(p, "ButtonAddEtoileAvantPlanPixels", utf8("Ajouter"),
+                                            utf8("Ajouter des étoiles sous forme de pixels"));
+    p->place(ButtonAddEtoileAvantPlanPixels, 185, 55, 83, 24);
+    placeLabel(Label8, "Label8", utf8("Sélection d'étoiles (bitmap) :"), 288, 37, 236);
+    ComboBoxTypeEtoilesAvantPlan = dropDownList(p, "ComboBoxTypeEtoilesAvantPlan", {}, 20);
+    ComboBoxTypeEtoilesAvantPlan->setToolTip(utf8("Sélectionner des type d'étoiles en avant plan"));
+    p->place(ComboBoxTypeEtoilesAvantPlan, 286, 56, 237, 22);
+    placeLabel(Label17, "Label17", utf8("Nombre d'étoiles :"), 529, 37, 120);
+    // 510 and 2024 stand in the list as they are, not 512 and 2048.
+    ComboBoxNbrEtoiles = dropDownList(p, "ComboBoxNbrEtoiles",
+                                      {"1", "2", "4", "8", "16", "32", "64", "128", "256", "510", "1024", "2024", "4096"},
+                                      25);
+    p->place(ComboBoxNbrEtoiles, 529, 56, 50, 22);
+    ButtonAddEtoileAvantPlan =
+        button(p, "ButtonAddEtoileAvantPlan", utf8("Ajouter"), utf8("Ajouter des étoiles en avant plan"));
+    ButtonAddEtoileAvantPlan->setEnabled(false);
+    p->place(ButtonAddEtoileAvantPlan, 585, 55, 51, 24);
+    placeLabel(Label18, "Label18", utf8("Appliquer un teinte :"), 659, 37, 130);
+    ButtonAppliqueTeinte = button(p, "ButtonAppliqueTeinte", utf8("Appliquer..."),
+                                  utf8("Appliquer un teinte à l'ovix (Anneau de couleur autour du centre)"));
+    p->place(ButtonAppliqueTeinte, 662, 57, 108, 24);
+
+    // The note names the two buttons in double quotes and has two blanks before "pour enregistrer".
+    Label11 = label(p, "Label11",
+                    utf8("Note : Ces options sont disponibles quand il n'y a pas d'animation. Utilisez cette "
+                         "section pour produire une image finale. Utiliser le bouton \"Redessiner l'ovix\" "
+                         "pour recommencer ou \"Sauvegarder\"  pour enregistrer l'image actuelle. ATTENTION : "
+                         "Ajuster la taille de la fenètre en premier, si vous comptez sauvegarder l'image."));
+    Label11->setWordWrap(true);
+    {
+        QFont f = Label11->font();
+        f.setPixelSize(11);
+        Label11->setFont(f);
+    }
+    // Two lines at the designed font; taller only when the face standing in for it needs more room.
+    p->place(Label11, 12, 90, 832, std::max(26, Label11->heightForWidth(832)));
+
+    Panel4 = separator(p, "Panel4", 3);
+    p->place(Panel4, 277, 30, 3, 54);
+    Panel5 = separator(p, "Panel5", 3);
+    p->place(Panel5, 172, 30, 3, 54);
+    Panel6 = separator(p, "Panel6", 3);
+    p->place(Panel6, 647, 30, 3, 54);
+
+    p->setOnResize([this] { guarded([this] { PanelOptionsAvantPlanResize(); }); });
+}
+
+void TFrmMain::buildPanelTypeOvix()
+{
+    TPanel* p = optionPanel(PanelBackImage, "PanelTypeOvix", kHeightPanelTypeOvix, Label13, "Label13",
+                            utf8("Chossir entre étoiles sous forme de pixels ou de bitmaps"), QRect(8, 4, 500, 18),
+                            BitBtn1, "BitBtn1", QRect(kDesignWidth - 32, 4, 25, 25));
+    PanelTypeOvix = p;
+
+    RadioButtonPixel = radioButton(p, "RadioButtonPixel", utf8("Pixels :"));
+    RadioButtonPixel->setChecked(true);
+    p->place(RadioButtonPixel, 8, 32, 72, 22);
+    ComboBoxPixelColor = dropDownList(p, "ComboBoxPixelColor",
+                                      {utf8("Teinte de gris"), utf8("Teine bleue"), utf8("Teine rouge"),
+                                       utf8("Bleu-gris"), utf8("En couleur!"), utf8("Jaune-Orange")},
+                                      20);
+    p->place(ComboBoxPixelColor, 82, 32, 170, 24);
+    RadioButtonRealiste = radioButton(p, "RadioButtonRealiste", utf8("Bitmap"));
+    p->place(RadioButtonRealiste, 266, 32, 72, 22);
+    Label7 = label(p, "Label7", utf8("Type étoile : "));
+    p->place(Label7, 342, 35, 80, 18);
+    ComboBoxTypeEtoilesOvix = dropDownList(p, "ComboBoxTypeEtoilesOvix", {}, 20);
+    ComboBoxTypeEtoilesOvix->setEnabled(false);
+    p->place(ComboBoxTypeEtoilesOvix, 422, 32, 174, 24);
+    Label3 = label(p, "Label3", utf8("Brillance : "));
+    p->place(Label3, 610, 35, 70, 18);
+    ComboBoxBrightness = dropDownList(p, "ComboBoxBrightness",
+                                      {"-120", "-110", "-100", "-90", "-80", "-70", "-60", "-50", "-40", "-30", "-20",
+                                       "-10", "0", "+10", "+20", "+30", "+40", "+50", "+60", "+70", "+80"},
+                                      40);
+    ComboBoxBrightness->setEnabled(false);
+    p->place(ComboBoxBrightness, 682, 32, 80, 24);
+}
+
+void TFrmMain::connectHandlers()
+{
+    // Every handler runs inside the guard, so no error reaches Qt.
+    auto on = [this](auto* sender, auto signal, void (TFrmMain::*handler)()) {
+        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+
+    on(ButtonTypeOvix, &QPushButton::clicked, &TFrmMain::ButtonTypeOvixClick);
+    on(ButtonOptionOvixEtoiles, &QPushButton::clicked, &TFrmMain::ButtonOptionOvixEtoilesClick);
+    on(ButtonOptionsAvantPlan, &QPushButton::clicked, &TFrmMain::ButtonOptionsAvantPlanClick);
+    on(ButtonAnimateAndStop, &QPushButton::clicked, &TFrmMain::ButtonAnimateAndStopClick);
+    on(ButtonGo, &QPushButton::clicked, &TFrmMain::ButtonGoClick);
+    on(Button1, &QPushButton::clicked, &TFrmMain::Button1Click);
+    on(ButtonSaveImage, &QPushButton::clicked, &TFrmMain::ButtonSaveImageClick);
+    on(Button3, &QPushButton::clicked, &TFrmMain::Button3Click);
+    on(BitBtn1, &QPushButton::clicked, &TFrmMain::BitBtn1Click);
+    on(BitBtn3, &QPushButton::clicked, &TFrmMain::BitBtn3Click);
+    on(BitBtn4, &QPushButton::clicked, &TFrmMain::BitBtn4Click);
+
+    // A bar fires only when its position really changes, by the user or by the program.
+    on(ScrollBarNbrEtoiles, &QScrollBar::valueChanged, &TFrmMain::DrawNewCluster);
+    on(ScrollBarDiametre, &QScrollBar::valueChanged, &TFrmMain::DrawNewCluster);
+    on(ScrollBarEtalement, &QScrollBar::valueChanged, &TFrmMain::DrawNewCluster);
+    on(ScrollBarZoom, &QScrollBar::valueChanged, &TFrmMain::ScrollBarZoomChange);
+    on(Button2, &QPushButton::clicked, &TFrmMain::Button2Click);
+
+    // A radio button's handler runs when it becomes checked, by a click or by the program.
+    auto whenChecked = [this](QRadioButton* radio, void (TFrmMain::*handler)()) {
+        connect(radio, &QRadioButton::toggled, this, [this, handler](bool checked) {
+            if (checked)
+                guarded([this, handler] { (this->*handler)(); });
+        });
+    };
+    whenChecked(RadioButtonModelPlummer, &TFrmMain::RadioButtonModelPlummerClick);
+    whenChecked(RadioButtonModelGenerique, &TFrmMain::RadioButtonModelGeneriqueClick);
+    whenChecked(RadioButtonPixel, &TFrmMain::RadioButtonPixelClick);
+    whenChecked(RadioButtonRealiste, &TFrmMain::RadioButtonRealisteClick);
+
+    // Lists react to the user's picks only (activated); selecting from the program raises nothing.
+    on(ComboBoxExempleOvix, &QComboBox::activated, &TFrmMain::ComboBoxExempleOvixChange);
+    on(ButtonReloadIniOvixPredefini, &QPushButton::clicked, &TFrmMain::ButtonReloadIniOvixPredefiniClick);
+    on(ButtonSaveAsOvixPredefini, &QPushButton::clicked, &TFrmMain::ButtonSaveAsOvixPredefiniClick);
+    on(ComboBoxPixelColor, &QComboBox::activated, &TFrmMain::ComboBoxPixelColorChange);
+    on(ComboBoxTypeEtoilesOvix, &QComboBox::activated, &TFrmMain::ComboBoxTypeEtoilesOvixClick);
+    on(ComboBoxBrightness, &QComboBox::activated, &TFrmMain::ComboBoxBrightnessChange);
+
+    connect(Image32bits, &TImage32::mouseDown, this,
+            [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+                guarded([=, this] { Image32bitsMouseDown(x, y); });
+            });
+    connect(Image32bits, &TImage32::mouseMove, this, [this](Qt::KeyboardModifiers, int x, int y) {
+        guarded([=, this] { Image32bitsMouseMove(x, y); });
+    });
+    connect(Image32bits, &TImage32::mouseUp, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        guarded([=, this] { Image32bitsMouseUp(x, y); });
+    });
+
+    on(ButtonBruitCCD, &QPushButton::clicked, &TFrmMain::ButtonAddNoiseClick);
+    on(ButtonAppliqueTeinte, &QPushButton::clicked, &TFrmMain::ButtonAppliqueTeinteClick);
+    on(ButtonAddEtoileAvantPlanPixels, &QPushButton::clicked, &TFrmMain::ButtonAddEtoileAvantPlanPixelsClick);
+    on(ButtonAddEtoileAvantPlan, &QPushButton::clicked, &TFrmMain::ButtonAddEtoileAvantPlanClick);
+    on(ComboBoxTypeEtoilesAvantPlan, &QComboBox::activated, &TFrmMain::ComboBoxTypeEtoilesAvantPlanChange);
+    on(ComboBoxImageHistory, &QComboBox::activated, &TFrmMain::ComboBoxImageHistoryClick);
+    on(ButtonSupprimerHistorique, &QPushButton::clicked, &TFrmMain::ButtonSupprimerHistoriqueClick);
+    on(ButtonRedrawOvix, &QPushButton::clicked, &TFrmMain::ButtonRedrawOvixClick);
+    connect(ButtonRedrawOvix, &TMouseUpButton::mouseUp, this,
+            [this](Qt::MouseButton) { guarded([this] { ButtonRedrawOvixMouseUp(); }); });
+
+    // Character keys run FormKeyPress before the focused control sees them.
+    connect(new TKeyPreview(this), &TKeyPreview::keyPressed, this, [this](QChar key) {
+        if (!m_closed)
+            guarded([this, key] { FormKeyPress(key); });
+    });
+}
+
+void TFrmMain::setTabOrders()
+{
+    auto chain = [](std::initializer_list<QWidget*> widgets) {
+        QWidget* previous = nullptr;
+        for (QWidget* w : widgets) {
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    };
+    chain({ButtonTypeOvix, ButtonOptionOvixEtoiles, ButtonOptionsAvantPlan, ButtonAnimateAndStop, ButtonGo, Button1,
+           ButtonSaveImage, Button3});
+    chain({ComboBoxExempleOvix, ButtonReloadIniOvixPredefini, ButtonSaveAsOvixPredefini, ScrollBarNbrEtoiles,
+           ScrollBarDiametre, ScrollBarZoom, ScrollBarEtalement, Button2, BitBtn4, RadioButtonModelPlummer,
+           RadioButtonModelGenerique});
+    chain({ButtonBruitCCD, ButtonAddEtoileAvantPlanPixels, ComboBoxTypeEtoilesAvantPlan, ComboBoxNbrEtoiles,
+           ButtonAppliqueTeinte, BitBtn3, ButtonAddEtoileAvantPlan, ButtonRedrawOvix, ComboBoxImageHistory,
+           ButtonSupprimerHistorique});
+    chain({RadioButtonPixel, ComboBoxPixelColor, RadioButtonRealiste, ComboBoxTypeEtoilesOvix, ComboBoxBrightness,
+           BitBtn1});
+    for (QScrollBar* bar : {ScrollBarNbrEtoiles, ScrollBarDiametre, ScrollBarZoom, ScrollBarEtalement})
+        bar->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TFrmMain::layOutPictureArea()
+{
+    // The open option panel sits at the bottom of the area; the view fills what is left above it.
+    const int w = PanelBackImage->width();
+    const int h = PanelBackImage->height();
+    int taken = 0;
+    for (TPanel* panel : {PanelOptionOvixEtoiles, PanelOptionsAvantPlan, PanelTypeOvix}) {
+        if (!panel->isHidden()) {
+            const int ph = panel->height();
+            panel->setGeometry(0, h - ph, w, ph);
+            panel->raise();
+            taken = ph;
+        }
+    }
+    Image32bits->setGeometry(0, 0, w, std::max(0, h - taken));
+}
+
+void TFrmMain::enterFullScreen()
+{
+    Panel1->hide();
+    PanelOptionOvixEtoiles->hide();
+    PanelOptionsAvantPlan->hide();
+    PanelTypeOvix->hide();
+    layOutPictureArea();
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    // Full screen rather than maximised: a maximised window stops at the desktop's panels.
+    showFullScreen();
+}
+
+void TFrmMain::leaveFullScreen()
+{
+    Panel1->show();
+    // Changing the flags re-creates the native window, so only when there is something to change.
+    if (windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        showNormal();
+    } else if (isMaximized() || isFullScreen()) {
+        showNormal();
+    }
+}
+
+void TFrmMain::placeDialogAtCursor(QWidget* dialog) const
+{
+    const QPoint cursor = QCursor::pos();
+    const int halfHeight = static_cast<int>(roundHalfEven(dialog->frameGeometry().height() / 2.0));
+    dialog->move(cursor.x(), cursor.y() - halfHeight);
+}
