@@ -2,8 +2,8 @@
 #include "globularCluster3D.h"
 
 #include "ClusterMath.h"
-#include "PixelKernels.h"
 #include "Random.h"
+#include "PixelKernels.h"
 #include "RotationKernels.h"
 #include "SpriteFrame.h"
 
