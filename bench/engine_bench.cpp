@@ -154,7 +154,7 @@ BENCHMARK(BM_SpriteFrame)->Unit(benchmark::kMillisecond);
 //! by bands of 16 rows as the drawing does (1), per implementation (first argument).
 void BM_StampKernel(benchmark::State& state)
 {
-    const sprites::MaxStampKernel* k = kernelOfArgument(state, sprites::availableMaxStampKernels());
+    const sprites::MaxStampKernel* k = kernelOfArgument(state, sprites::maxStampKernels().all());
     if (k == nullptr)
         return;
     Scene& s = scene();
@@ -184,7 +184,7 @@ BENCHMARK(BM_StampKernel)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMi
 //! The turn alone, per implementation (the argument).
 void BM_RotateKernel(benchmark::State& state)
 {
-    const rotation::RotateKernel* k = kernelOfArgument(state, rotation::availableRotateKernels());
+    const rotation::RotateKernel* k = kernelOfArgument(state, rotation::rotateKernels().all());
     if (k == nullptr)
         return;
     Scene& s = scene();
@@ -200,7 +200,7 @@ BENCHMARK(BM_RotateKernel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 //! Painting the stars as pixels alone (no fill, no copy), per implementation (the argument).
 void BM_PlotKernel(benchmark::State& state)
 {
-    const pixels::PlotKernel* k = kernelOfArgument(state, pixels::availablePlotKernels());
+    const pixels::PlotKernel* k = kernelOfArgument(state, pixels::plotKernels().all());
     if (k == nullptr)
         return;
     Scene& s = scene();

@@ -1,9 +1,12 @@
 // The versions of one hot loop (a plain one and SIMD ones) and the choice among them, made once at
-// run time from what the CPU offers, so that the program runs on any x86-64.
+// run time from what the CPU offers, so that the program runs on any x86-64. OVIX_SIMD=plain, sse41
+// or avx2 in the environment caps that choice, so that a whole run can be made on the plain versions.
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,26 +15,57 @@
 
 namespace simd {
 
+//! The instruction sets a version can need, in the order the OVIX_SIMD cap compares them.
+enum class Isa : std::uint8_t { plain, sse2, sse41, avx2 };
+
+//! The cap an OVIX_SIMD value asks for: "plain", "sse41" or "avx2". Unset or empty means no cap;
+//! any other value means no cap either, and the caller should say it was not understood.
+[[nodiscard]] Isa capFromText(const char* value, bool& understood) noexcept;
+
+//! The cap of this run: OVIX_SIMD, read once (an unknown value is reported once on standard error).
+[[nodiscard]] Isa cap() noexcept;
+
 //! One implementation of a loop, with a name for tests and benchmarks.
 template <class Fn>
 struct Kernel
 {
     const char* name;
     Fn fn;
+    Isa isa; //!< the instruction set it needs at least
 };
 
-//! Up to N implementations of one loop, plain first, fastest last.
+//! Up to N implementations of one loop, plain first, fastest last, built once by a chain such as
+//! KernelSet<Fn, 2>().add("plain", &plain).addIf(cpuHasAvx2(), Isa::avx2, "avx2", &fast).
 template <class Fn, std::size_t N>
 class KernelSet
 {
 public:
-    void add(const char* name, Fn fn) noexcept { m_items[m_count++] = {name, fn}; }
+    //! Adds the plain version, which every CPU runs. It comes first.
+    KernelSet& add(const char* name, Fn fn) noexcept { return addIf(true, Isa::plain, name, fn); }
 
-    //! Every implementation this CPU can run, plain first, fastest last.
+    //! Adds a version that needs isa when this CPU can run it (cpuRunsIt); slower ones come first.
+    KernelSet& addIf(bool cpuRunsIt, Isa isa, const char* name, Fn fn) noexcept
+    {
+        assert(m_count < N);
+        if (cpuRunsIt && m_count < N)
+            m_items[m_count++] = {name, fn, isa};
+        return *this;
+    }
+
+    //! Every implementation this CPU can run, plain first, fastest last, whatever the cap.
     [[nodiscard]] std::span<const Kernel<Fn>> all() const noexcept { return {m_items.data(), m_count}; }
 
-    //! The fastest implementation this CPU can run.
-    [[nodiscard]] Fn best() const noexcept { return m_items[m_count - 1].fn; }
+    //! The fastest implementation this CPU can run within limit. The plain version always is.
+    [[nodiscard]] const Kernel<Fn>& bestWithin(Isa limit) const noexcept
+    {
+        std::size_t k = m_count - 1;
+        while (k > 0 && m_items[k].isa > limit)
+            --k;
+        return m_items[k];
+    }
+
+    //! The implementation the program uses: the fastest this CPU can run within the OVIX_SIMD cap.
+    [[nodiscard]] Fn best() const noexcept { return bestWithin(cap()).fn; }
 
 private:
     std::array<Kernel<Fn>, N> m_items{};

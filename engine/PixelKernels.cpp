@@ -89,32 +89,14 @@ __attribute__((target("avx2"))) void plotAvx2(const TCartesien* stars, std::size
 
 #endif
 
-namespace {
-
-const simd::KernelSet<PlotFn, 2>& kernels() noexcept
+const PlotKernels& plotKernels() noexcept
 {
-    static const auto set = [] {
-        simd::KernelSet<PlotFn, 2> k;
-        k.add("plain", &plotPlain);
+    static const PlotKernels set = PlotKernels().add("plain", &plotPlain)
 #if defined(OVIX_X86)
-        if (simd::cpuHasAvx2())
-            k.add("avx2", &plotAvx2);
+                                       .addIf(simd::cpuHasAvx2(), simd::Isa::avx2, "avx2", &plotAvx2)
 #endif
-        return k;
-    }();
+        ;
     return set;
-}
-
-} // namespace
-
-std::span<const PlotKernel> availablePlotKernels() noexcept
-{
-    return kernels().all();
-}
-
-PlotFn bestPlot() noexcept
-{
-    return kernels().best();
 }
 
 } // namespace pixels

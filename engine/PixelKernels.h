@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 namespace pixels {
 
@@ -34,11 +33,9 @@ void plotPlain(const TCartesien* stars, std::size_t n, const Target& t) noexcept
 
 //! One implementation, with a name for tests and benchmarks.
 using PlotKernel = simd::Kernel<PlotFn>;
+using PlotKernels = simd::KernelSet<PlotFn, 2>;
 
-//! Every implementation this CPU can run, plain first, fastest last.
-[[nodiscard]] std::span<const PlotKernel> availablePlotKernels() noexcept;
-
-//! The fastest implementation this CPU can run.
-[[nodiscard]] PlotFn bestPlot() noexcept;
+//! Every implementation this CPU can run (all()) and the one the program uses (best()).
+[[nodiscard]] const PlotKernels& plotKernels() noexcept;
 
 } // namespace pixels

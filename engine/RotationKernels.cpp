@@ -92,32 +92,14 @@ __attribute__((target("avx2"))) void rotateAvx2(const TCartesien* src, TCartesie
 
 #endif
 
-namespace {
-
-const simd::KernelSet<RotateFn, 2>& kernels() noexcept
+const RotateKernels& rotateKernels() noexcept
 {
-    static const auto set = [] {
-        simd::KernelSet<RotateFn, 2> k;
-        k.add("plain", &rotatePlain);
+    static const RotateKernels set = RotateKernels().add("plain", &rotatePlain)
 #if defined(OVIX_X86)
-        if (simd::cpuHasAvx2())
-            k.add("avx2", &rotateAvx2);
+                                         .addIf(simd::cpuHasAvx2(), simd::Isa::avx2, "avx2", &rotateAvx2)
 #endif
-        return k;
-    }();
+        ;
     return set;
-}
-
-} // namespace
-
-std::span<const RotateKernel> availableRotateKernels() noexcept
-{
-    return kernels().all();
-}
-
-RotateFn bestRotate() noexcept
-{
-    return kernels().best();
 }
 
 } // namespace rotation

@@ -6,7 +6,6 @@
 #include "globularCluster3D.h"
 
 #include <cstddef>
-#include <span>
 
 namespace rotation {
 
@@ -28,11 +27,9 @@ void rotatePlain(const TCartesien* src, TCartesien* dst, std::size_t n, const Tu
 
 //! One implementation, with a name for tests and benchmarks.
 using RotateKernel = simd::Kernel<RotateFn>;
+using RotateKernels = simd::KernelSet<RotateFn, 2>;
 
-//! Every implementation this CPU can run, plain first, fastest last.
-[[nodiscard]] std::span<const RotateKernel> availableRotateKernels() noexcept;
-
-//! The fastest implementation this CPU can run.
-[[nodiscard]] RotateFn bestRotate() noexcept;
+//! Every implementation this CPU can run (all()) and the one the program uses (best()).
+[[nodiscard]] const RotateKernels& rotateKernels() noexcept;
 
 } // namespace rotation

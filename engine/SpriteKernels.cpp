@@ -127,34 +127,15 @@ __attribute__((target("avx2"))) void maxStampAvx2(TColor32* canvas, std::ptrdiff
 
 #endif
 
-namespace {
-
-const simd::KernelSet<MaxStampFn, 3>& kernels() noexcept
+const MaxStampKernels& maxStampKernels() noexcept
 {
-    static const auto set = [] {
-        simd::KernelSet<MaxStampFn, 3> k;
-        k.add("plain", &maxStampPlain);
+    static const MaxStampKernels set = MaxStampKernels().add("plain", &maxStampPlain)
 #if defined(OVIX_X86)
-        if (simd::cpuHasSse41())
-            k.add("sse4.1", &maxStampSse41);
-        if (simd::cpuHasAvx2())
-            k.add("avx2", &maxStampAvx2);
+                                           .addIf(simd::cpuHasSse41(), simd::Isa::sse41, "sse4.1", &maxStampSse41)
+                                           .addIf(simd::cpuHasAvx2(), simd::Isa::avx2, "avx2", &maxStampAvx2)
 #endif
-        return k;
-    }();
+        ;
     return set;
-}
-
-} // namespace
-
-std::span<const MaxStampKernel> availableMaxStampKernels() noexcept
-{
-    return kernels().all();
-}
-
-MaxStampFn bestMaxStamp() noexcept
-{
-    return kernels().best();
 }
 
 } // namespace sprites

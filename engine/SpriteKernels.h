@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 namespace sprites {
 
@@ -40,11 +39,9 @@ void maxStampPlain(TColor32* canvas, std::ptrdiff_t stride, const SpriteView* vi
 
 //! One implementation of the rule, with a name for tests and benchmarks.
 using MaxStampKernel = simd::Kernel<MaxStampFn>;
+using MaxStampKernels = simd::KernelSet<MaxStampFn, 3>;
 
-//! Every implementation this CPU can run, plain first, fastest last.
-[[nodiscard]] std::span<const MaxStampKernel> availableMaxStampKernels() noexcept;
-
-//! The fastest implementation this CPU can run.
-[[nodiscard]] MaxStampFn bestMaxStamp() noexcept;
+//! Every implementation this CPU can run (all()) and the one the program uses (best()).
+[[nodiscard]] const MaxStampKernels& maxStampKernels() noexcept;
 
 } // namespace sprites

@@ -5,8 +5,7 @@
 #include "Random.h"
 #include "PixelKernels.h"
 #include "RotationKernels.h"
-#include "Rounding.h"
-#include "SpriteKernels.h"
+#include "SpriteFrame.h"
 
 #include <algorithm>
 #include <array>
@@ -20,10 +19,6 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-// Sprite stamps keep a side in 16 bits and a pixel offset in 32.
-static_assert(TBitmap32::kMaxDimension <= 0xFFFF);
-static_assert(static_cast<std::uint64_t>(TBitmap32::kMaxDimension) * TBitmap32::kMaxDimension <= 0xFFFFFFFFu);
 
 namespace {
 
@@ -163,47 +158,6 @@ bool radiusCannotPlace(double radius) noexcept
            (std::isfinite(radius) && std::abs(radius) > static_cast<double>(std::numeric_limits<float>::max()));
 }
 
-//! The smallest rectangle [left, right) x [top, bottom) of a sprite outside which every pixel is
-//! at most opaque black ($FF000000 read as unsigned). The sprite drawing starts from an opaque
-//! black picture and only ever raises pixels, so such pixels can never change it and are not
-//! stamped. False when the whole sprite is like that.
-bool stampedPart(const TBitmap32& sprite, int& left, int& top, int& right, int& bottom) noexcept
-{
-    const int w = sprite.Width();
-    const int h = sprite.Height();
-    const TColor32* p = sprite.Bits();
-    const auto lit = [&](int x, int y) {
-        return p[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] > clBlack32;
-    };
-    const auto rowLit = [&](int y) {
-        for (int x = 0; x < w; ++x)
-            if (lit(x, y))
-                return true;
-        return false;
-    };
-    top = 0;
-    while (top < h && !rowLit(top))
-        ++top;
-    if (top == h)
-        return false;
-    bottom = h;
-    while (!rowLit(bottom - 1))
-        --bottom;
-    const auto columnLit = [&](int x) {
-        for (int y = top; y < bottom; ++y)
-            if (lit(x, y))
-                return true;
-        return false;
-    };
-    left = 0;
-    while (!columnLit(left))
-        ++left;
-    right = w;
-    while (!columnLit(right - 1))
-        --right;
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -212,6 +166,7 @@ bool stampedPart(const TBitmap32& sprite, int& left, int& top, int& right, int& 
 
 TGlobularCluster3D::TGlobularCluster3D(std::int32_t SourceDrawWidth, std::int32_t SourceDrawHeight,
                                        const std::string& bmpStarsOvixFullPath)
+    : spriteFrame(std::make_unique<sprites::SpriteFrame>())
 {
     bmpWorking.SetSize(SourceDrawWidth, SourceDrawHeight);
     bmpWorking.CanvasBrushColor = clBlack32;
@@ -449,7 +404,7 @@ void TGlobularCluster3D::Rotate(std::int32_t angleX, std::int32_t angleY, std::i
     };
     const rotation::Turn turn{at(cc, angleX), at(ss, angleX), at(cc, angleY),
                               at(ss, angleY), at(cc, angleZ), at(ss, angleZ)};
-    rotation::bestRotate()(TreeDimensionForm.data(), TreeDimensionFormRotated.data(), n, turn);
+    rotation::rotateKernels().best()(TreeDimensionForm.data(), TreeDimensionFormRotated.data(), n, turn);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,8 +425,8 @@ void TGlobularCluster3D::DrawRotatedGlobularClusterWithPixels(TBitmap32& bitmapD
     // Stars at infinity, not a number or beyond 32 bits lie outside the picture; column 0 and row 0
     // are never painted; where stars share a pixel the later one shows.
     if (bits != nullptr)
-        pixels::bestPlot()(TreeDimensionFormRotated.data(), TreeDimensionFormRotated.size(),
-                           pixels::Target{bits, W, H, ctX, originY, z});
+        pixels::plotKernels().best()(TreeDimensionFormRotated.data(), TreeDimensionFormRotated.size(),
+                                     pixels::Target{bits, W, H, ctX, originY, z});
     bmpWorking.DrawTo(bitmapDestination, 0, 0);
 }
 
@@ -480,102 +435,16 @@ void TGlobularCluster3D::DrawRotatedGlobularClusterWithStars(TBitmap32& bitmapDe
 {
     bmpWorking.Clear(clBlack32);
     const std::size_t n = std::min(TreeDimensionForm.size(), TreeDimensionFormRotated.size());
-    TColor32* bits = bmpWorking.Bits();
-    if (n > 0 && bits != nullptr) {
-        const std::int64_t W = bmpWorking.Width();
-        const std::int64_t H = bmpWorking.Height();
-        const TCartesien* rotated = TreeDimensionFormRotated.data();
-        const TCartesien* generated = TreeDimensionForm.data();
+    if (n > 0 && bmpWorking.Bits() != nullptr) {
         // One offset for every star and both axes, taken from the first star's sprite whatever the
         // size of the others; 0 when that star has no sprite (an empty sprite set).
-        const TBitmap32* first = generated[0].star;
+        const TBitmap32* first = TreeDimensionForm[0].star;
         const std::int32_t bmpStarsOvixOffset = first != nullptr ? cluster::halfRoundedEven(first->Width()) : 0;
-        const double off = bmpStarsOvixOffset;
-        const double z = zoom;
-
-        // What each sprite will stamp, worked out once per frame rather than once per star. The
-        // cluster's sprites take the first slots, in the order of clusterSpriteIndex.
-        spriteSlots.clear();
-        spriteViews.clear();
-        const auto addSlot = [this](const TBitmap32* sprite) {
-            SpriteSlot slot{sprite, sprite->Width(), sprite->Height(), 0, 0, false};
-            sprites::SpriteView view{sprite->Bits(), 0, 0, static_cast<std::uint16_t>(slot.width)};
-            int right = 0;
-            int bottom = 0;
-            slot.stamped = stampedPart(*sprite, slot.left, slot.top, right, bottom);
-            if (slot.stamped) {
-                view.src += static_cast<std::ptrdiff_t>(slot.top) * slot.width + slot.left;
-                view.w = static_cast<std::uint16_t>(right - slot.left);
-                view.h = static_cast<std::uint16_t>(bottom - slot.top);
-            }
-            spriteSlots.push_back(slot);
-            spriteViews.push_back(view);
-        };
-        const std::size_t clusterSlots = clusterSprites.size();
-        for (const auto& sprite : clusterSprites)
-            addSlot(sprite.get());
-        const bool indexed = clusterSpriteIndex.size() >= n;
-        // A star whose sprite is not the one generation gave it (stars written by hand) is looked
-        // up among the extra slots, or gets one.
-        const auto slotOf = [&](std::size_t i, const TBitmap32* sprite) -> std::uint32_t {
-            if (indexed) {
-                const std::uint32_t k = clusterSpriteIndex[i];
-                if (k < clusterSlots && spriteSlots[k].sprite == sprite)
-                    return k;
-            }
-            for (std::size_t k = clusterSlots; k < spriteSlots.size(); ++k)
-                if (spriteSlots[k].sprite == sprite)
-                    return static_cast<std::uint32_t>(k);
-            addSlot(sprite);
-            return static_cast<std::uint32_t>(spriteSlots.size() - 1);
-        };
-
-        // The picture is cut into bands of 16 rows. Stamping the sprites band by band keeps the
-        // rows being written in the cache; the result is the same in any order, since each pixel
-        // keeps the largest value written to it.
-        constexpr int kBandShift = 4;
-        const auto bandCount = static_cast<std::size_t>((H >> kBandShift) + 1);
-        stampBandStart.assign(bandCount + 1, 0);
-        // Sized for every star, so that the number of stamps can change from frame to frame.
-        stampQueue.resize(n);
-        stampBand.resize(n);
-        stampSorted.resize(n);
-        std::size_t queued = 0;
-
-        for (std::size_t i = 0; i < n; ++i) {
-            const TBitmap32* sprite = generated[i].star;
-            if (sprite == nullptr)
-                continue;
-            std::int32_t rx;
-            std::int32_t ry;
-            // The offset is taken off before rounding. Stars at infinity, not a number or beyond
-            // 32 bits lie outside the picture.
-            if (!tryRoundToInt32(static_cast<double>(rotated[i].x) * z - off, rx) ||
-                !tryRoundToInt32(static_cast<double>(rotated[i].y) * z - off, ry))
-                continue;
-            const std::int64_t destX = static_cast<std::int64_t>(rx) + ctX;
-            const std::int64_t destY = static_cast<std::int64_t>(ry) + ctY;
-            if (destX < 0 || destY < 0 || destX >= W || destY >= H)
-                continue;
-            const std::uint32_t k = slotOf(i, sprite);
-            const SpriteSlot& slot = spriteSlots[k];
-            // Sprites that would cross an edge are left out entirely.
-            if (destX + slot.width > W || destY + slot.height > H || !slot.stamped)
-                continue;
-            // A raster holds at most 2^30 pixels, so the offset fits in 32 bits.
-            stampQueue[queued] = {static_cast<std::uint32_t>((destY + slot.top) * W + destX + slot.left), k};
-            const auto band = static_cast<std::uint32_t>(destY >> kBandShift);
-            stampBand[queued++] = band;
-            ++stampBandStart[band + 1];
-        }
-
-        // Counting sort by band.
-        for (std::size_t b = 1; b <= bandCount; ++b)
-            stampBandStart[b] += stampBandStart[b - 1];
-        for (std::size_t i = 0; i < queued; ++i)
-            stampSorted[stampBandStart[stampBand[i]]++] = stampQueue[i];
-
-        sprites::bestMaxStamp()(bits, static_cast<std::ptrdiff_t>(W), spriteViews.data(), stampSorted.data(), queued);
+        spriteFrame->plan(TreeDimensionForm.data(), TreeDimensionFormRotated.data(), n, clusterSprites,
+                          clusterSpriteIndex,
+                          sprites::FramePlacement{bmpWorking.Width(), bmpWorking.Height(), ctX, ctY, zoom,
+                                                  static_cast<double>(bmpStarsOvixOffset)});
+        spriteFrame->stamp(bmpWorking.Bits());
     }
     bmpWorking.DrawTo(bitmapDestination, 0, 0);
 }

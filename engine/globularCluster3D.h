@@ -4,7 +4,6 @@
 
 #include "Bitmap32.h"
 #include "Color32.h"
-#include "SpriteKernels.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +31,10 @@ using Tpolygone = std::vector<TCartesien>;
 
 //! A sprite list: each sprite is shared by the list that loaded it and by the stars that use it.
 using TSpriteList = std::vector<std::shared_ptr<TBitmap32>>;
+
+namespace sprites {
+class SpriteFrame;
+} // namespace sprites
 
 class TGlobularCluster3D
 {
@@ -111,24 +114,7 @@ private:
     //! TCartesien::star, so stars written by hand are still drawn right).
     std::vector<std::uint32_t> clusterSpriteIndex;
 
-    //! What the sprite drawing knows of one sprite during a frame.
-    struct SpriteSlot
-    {
-        const TBitmap32* sprite;   //!< the bitmap
-        std::int32_t width;        //!< its full size, which decides whether it fits in the picture
-        std::int32_t height;
-        std::int32_t left;         //!< top-left corner of the part that can change the picture
-        std::int32_t top;
-        bool stamped;              //!< false when no pixel can change the picture
-    };
-    // Scratch of the sprite drawing, kept between frames so that a frame allocates nothing once the
-    // picture and the cluster have their size: one slot and one view per sprite (the cluster's
-    // sprites first, in list order), the stamps in star order with the band of 16 rows each falls
-    // in, the same stamps sorted by band, and the bands' start positions in that order.
-    std::vector<SpriteSlot> spriteSlots;
-    std::vector<sprites::SpriteView> spriteViews;
-    std::vector<sprites::StampRef> stampQueue;
-    std::vector<std::uint32_t> stampBand;
-    std::vector<sprites::StampRef> stampSorted;
-    std::vector<std::uint32_t> stampBandStart;
+    //! The sprite drawing's plan and scratch, kept between frames so that a frame allocates
+    //! nothing once the picture and the cluster have their size.
+    std::unique_ptr<sprites::SpriteFrame> spriteFrame;
 };

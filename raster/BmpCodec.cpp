@@ -85,6 +85,10 @@ private:
     std::uint32_t m_max = 0;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Headers: what the file says, checked before anything is allocated
+// ---------------------------------------------------------------------------------------------
+
 //! Everything the headers say, checked against the size of the data.
 struct Layout
 {
@@ -241,6 +245,10 @@ void checkPixelData(const Layout& l, std::size_t dataSize)
         fail("the pixel data is truncated (" + std::to_string(needed) + " bytes needed, " + std::to_string(present) +
              " present)");
 }
+
+// ---------------------------------------------------------------------------------------------
+// Rows by depth: palette, run-length, 24-bit and masked pixels
+// ---------------------------------------------------------------------------------------------
 
 //! The file's colours; entries the file lacks are opaque black.
 void readPalette(const Layout& l, std::span<const std::uint8_t> data, TColor32 (&palette)[256])
@@ -449,6 +457,10 @@ void decode(std::span<const std::uint8_t> data, TBitmap32& dst)
         break;
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Writing: 32-bit pixels under a version-4 header
+// ---------------------------------------------------------------------------------------------
 
 std::array<std::uint8_t, kWrittenHeaderSize> writtenHeader(int width, int height)
 {

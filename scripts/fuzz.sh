@@ -1,11 +1,6 @@
 #!/bin/sh
 # Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour sanitizers) and runs
-# one of them, starting from its seeds and the corpus earlier runs left.
-#
-#   scripts/fuzz.sh <target> [limit] [libFuzzer options...]
-#
-#   target  fuzz_image or fuzz_presets ("image" and "presets" will do)
-#   limit   a number of runs (1000000), or a time: 90s, 30m, 1h (default: 100000 runs)
+# one of them, starting from its seeds and the corpus earlier runs left (arguments: see usage below).
 #
 # The corpus grows in <build>/corpus/<target>, findings land in <build>/artifacts/<target>/ and
 # the log in <build>/run-<target>/fuzz-0.log, where <build> is build/fuzz or $OVIX_FUZZ_BUILD_DIR.
@@ -15,7 +10,12 @@ set -eu
 cd "$(dirname "$0")/.."
 
 usage() {
-    sed -n '5,8p' "$0" | sed 's/^# \{0,1\}//' >&2
+    cat >&2 <<'EOF'
+scripts/fuzz.sh <target> [limit] [libFuzzer options...]
+
+  target  fuzz_image or fuzz_presets ("image" and "presets" will do)
+  limit   a number of runs (1000000), or a time: 90s, 30m, 1h (default: 100000 runs)
+EOF
     exit 2
 }
 
@@ -37,21 +37,8 @@ case "$limit" in
     *) limitOption="-runs=$limit" ;;
 esac
 
-sh scripts/install-deps.sh
 # clang and its fuzzing runtime are needed here only, not by the program or its tests.
-fuzzerRuntime() {
-    clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null || true
-}
-if ! command -v clang++ >/dev/null 2>&1 || ! [ -e "$(fuzzerRuntime)" ]; then
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang
-    # Debian 12 keeps libFuzzer in a package of its own.
-    if ! [ -e "$(fuzzerRuntime)" ]; then
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-            "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
-    fi
-fi
+sh scripts/install-deps.sh fuzz
 
 build="${OVIX_FUZZ_BUILD_DIR:-build/fuzz}"
 cmake --preset fuzz -B "$build" >/dev/null

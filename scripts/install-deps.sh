@@ -1,20 +1,54 @@
 #!/bin/sh
-# Installs the Debian packages the program, its tests and its benchmarks need (skips what is there).
+# Installs the Debian packages the program, its tests and its benchmarks need (skips what is there),
+# and the optional groups named on the command line.
 set -eu
+
+usage() {
+    cat >&2 <<'EOF'
+scripts/install-deps.sh [group...]
+
+  display  Xvfb and the tools to drive and photograph the program on it
+  fuzz     clang and its libFuzzer runtime, for scripts/fuzz.sh
+EOF
+    exit 2
+}
 
 packages="build-essential cmake pkg-config qt6-base-dev libsimpleini-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-open-sans"
-if [ "${OVIX_WITH_DISPLAY_TOOLS:-0}" = 1 ]; then
-    packages="$packages xvfb xauth xdotool imagemagick"
-fi
-
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+fuzz=0
+for group in "$@"; do
+    case "$group" in
+        display) packages="$packages xvfb xauth xdotool imagemagick" ;;
+        fuzz) fuzz=1 ;;
+        *) usage ;;
+    esac
 done
-[ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-echo "Installing:$missing"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+updated=0
+
+# Installs those of the named packages that are missing.
+install() {
+    missing=""
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    echo "Installing:$missing"
+    if [ "$updated" = 0 ]; then
+        $sudo apt-get update -qq
+        updated=1
+    fi
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+}
+
+install $packages
+
+if [ "$fuzz" = 1 ]; then
+    fuzzerRuntime() {
+        clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null || true
+    }
+    command -v clang++ >/dev/null 2>&1 || install clang
+    # Debian 12 keeps libFuzzer in a package of its own, named after clang's major version.
+    [ -e "$(fuzzerRuntime)" ] || install "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
+fi

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs what is missing, builds everything (Release) and runs every test; then builds the tests
-# again with the address and undefined-behaviour sanitizers and runs them once more.
+# Installs what is missing, builds everything (Release) and runs every test, then the engine tests
+# once more on the plain versions of the SIMD kernels (OVIX_SIMD=plain); then builds the tests again
+# with the address and undefined-behaviour sanitizers and runs them once more.
 # OVIX_TEST_ASAN=0 leaves the sanitizer pass out.
 set -eu
 cd "$(dirname "$0")/.."
@@ -8,6 +9,7 @@ sh scripts/install-deps.sh
 cmake --preset release
 cmake --build --preset release
 ctest --preset release
+OVIX_SIMD=plain ctest --preset release -L engine
 if [ "${OVIX_TEST_ASAN:-1}" != 0 ]; then
     cmake --preset asan
     cmake --build --preset asan

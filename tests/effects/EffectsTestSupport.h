@@ -2,7 +2,7 @@
 // generator pinned to chosen outputs.
 #pragma once
 
-#include "EffectKernels.h"
+#include "NoiseKernels.h"
 #include "Random.h"
 #include "globularCluster3D.h"
 

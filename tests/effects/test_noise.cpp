@@ -149,7 +149,7 @@ TEST(GaussianNoise, PinnedGeneratorGivesTheChosenOutputs)
 // Every version of the transform against the textbook formula
 // ---------------------------------------------------------------------------------------------
 
-std::vector<int> runKernel(const effectkernels::GaussianLevelsKernel& kernel, const std::vector<double>& u1,
+std::vector<int> runKernel(const noise::GaussianLevelsKernel& kernel, const std::vector<double>& u1,
                            const std::vector<double>& u2, double mean, double stddev)
 {
     std::vector<std::int32_t> out(u1.size());
@@ -159,7 +159,7 @@ std::vector<int> runKernel(const effectkernels::GaussianLevelsKernel& kernel, co
 
 TEST(GaussianKernels, ThePlainVersionAndASimdOneAreAvailable)
 {
-    const auto kernels = effectkernels::availableGaussianLevelsKernels();
+    const auto kernels = noise::gaussianLevelsKernels().all();
     ASSERT_FALSE(kernels.empty());
     EXPECT_STREQ(kernels.front().name, "plain");
 #if defined(__x86_64__)
@@ -188,7 +188,7 @@ TEST(GaussianKernels, EveryVersionMatchesTheFormulaOnRandomUniforms)
             expected[k] = referenceLevel(v);
             nearTie[k] = std::fabs(v - std::floor(v) - 0.5L) < 1e-7L;
         }
-        for (const auto& kernel : effectkernels::availableGaussianLevelsKernels()) {
+        for (const auto& kernel : noise::gaussianLevelsKernels().all()) {
             SCOPED_TRACE(testing::Message() << kernel.name << ", mean " << mean << ", stddev " << stddev);
             const auto got = runKernel(kernel, u1, u2, mean, stddev);
             int mismatches = 0;
@@ -212,7 +212,7 @@ TEST(GaussianKernels, SamplesAreAccurateAtTheEdgesOfTheUniforms)
     const std::uint64_t u2s[] = {0, 1, full / 8, full / 4 - 1, full / 4, full / 4 + 1, full / 2, 3 * full / 4,
                                  full - 1, full * 3 / 10};
     constexpr double stddev = 1e9;
-    for (const auto& kernel : effectkernels::availableGaussianLevelsKernels())
+    for (const auto& kernel : noise::gaussianLevelsKernels().all())
         for (std::uint64_t k1 : u1s)
             for (std::uint64_t k2 : u2s) {
                 const double u1 = static_cast<double>(k1) * 0x1.0p-53;
@@ -238,7 +238,7 @@ TEST(GaussianKernels, EveryVersionRoundsHalvesToEvenAndClamps)
     };
     // u2 = 1/2: cos = -1, so an infinite deviation gives -infinity.
     const std::vector<double> u1(4, 0.25), u2(4, 0.5);
-    for (const auto& kernel : effectkernels::availableGaussianLevelsKernels())
+    for (const auto& kernel : noise::gaussianLevelsKernels().all())
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << kernel.name << ", mean " << c.mean << ", stddev " << c.stddev);
             EXPECT_EQ(runKernel(kernel, u1, u2, c.mean, c.stddev), std::vector<int>(4, c.level));

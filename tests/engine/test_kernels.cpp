@@ -1,4 +1,6 @@
-// Every fast version of the sprite rule against the plain one, on random pixels.
+// Every fast version of each hot loop against the plain one, on random input; which version the
+// program picks under the OVIX_SIMD cap.
+#include "NoiseKernels.h"
 #include "PixelKernels.h"
 #include "RotationKernels.h"
 #include "SpriteKernels.h"
@@ -17,10 +19,9 @@ namespace {
 
 TEST(SpriteKernels, FastVersionsMatchThePlainRule)
 {
-    const auto kernels = sprites::availableMaxStampKernels();
+    const auto kernels = sprites::maxStampKernels().all();
     ASSERT_FALSE(kernels.empty());
     EXPECT_STREQ(kernels[0].name, "plain");
-    EXPECT_EQ(sprites::bestMaxStamp(), kernels.back().fn);
 
     std::mt19937 gen(2024);
     // Values near each other in every byte, so that signed and unsigned comparisons disagree
@@ -94,10 +95,9 @@ TEST(SpriteKernels, PlainRuleKeepsTheLargerUnsignedValue)
 
 TEST(RotationKernels, FastVersionsMatchThePlainTurn)
 {
-    const auto kernels = rotation::availableRotateKernels();
+    const auto kernels = rotation::rotateKernels().all();
     ASSERT_FALSE(kernels.empty());
     EXPECT_STREQ(kernels[0].name, "plain");
-    EXPECT_EQ(rotation::bestRotate(), kernels.back().fn);
 
     std::mt19937 gen(77);
     std::uniform_real_distribution<float> coord(-5000.0f, 5000.0f);
@@ -147,10 +147,9 @@ TEST(RotationKernels, FastVersionsMatchThePlainTurn)
 
 TEST(PixelKernels, FastVersionsMatchThePlainPainting)
 {
-    const auto kernels = pixels::availablePlotKernels();
+    const auto kernels = pixels::plotKernels().all();
     ASSERT_FALSE(kernels.empty());
     EXPECT_STREQ(kernels[0].name, "plain");
-    EXPECT_EQ(pixels::bestPlot(), kernels.back().fn);
 
     std::mt19937 gen(5);
     // Positions around a 12 x 9 canvas, many on the same pixels, with halves that round to even,
@@ -186,6 +185,77 @@ TEST(PixelKernels, FastVersionsMatchThePlainPainting)
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The OVIX_SIMD cap
+// ---------------------------------------------------------------------------------------------
+
+// What an OVIX_SIMD value makes the program pick from a family of four versions, on CPUs that
+// offer some of them: the fastest one within both the cap and the CPU, the plain one at least.
+TEST(KernelCap, PicksTheFastestVersionWithinTheCapAndTheCpu)
+{
+    using Fn = void (*)();
+    const struct
+    {
+        const char* value; // null: unset
+        bool sse41;        // what the CPU offers beside SSE2
+        bool avx2;
+        const char* picked;
+        bool understood;
+    } cases[] = {
+        {nullptr, true, true, "avx2", true},     {"", true, true, "avx2", true},
+        {"plain", true, true, "plain", true},    {"plain", false, false, "plain", true},
+        {"sse41", true, true, "sse4.1", true},   {"sse41", false, true, "sse2", true},
+        {"avx2", true, true, "avx2", true},      {"avx2", true, false, "sse4.1", true},
+        {"avx2", false, false, "sse2", true},    {nullptr, false, false, "sse2", true},
+        {"AVX2", true, true, "avx2", false},     {"sse4.1", true, true, "avx2", false},
+        {"plain ", true, true, "avx2", false},   {"none", false, true, "avx2", false},
+    };
+    const Fn fn = [] {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "OVIX_SIMD " << (c.value != nullptr ? c.value : "unset") << ", sse4.1 "
+                                        << c.sse41 << ", avx2 " << c.avx2);
+        const auto set = simd::KernelSet<Fn, 4>()
+                             .add("plain", fn)
+                             .addIf(true, simd::Isa::sse2, "sse2", fn)
+                             .addIf(c.sse41, simd::Isa::sse41, "sse4.1", fn)
+                             .addIf(c.avx2, simd::Isa::avx2, "avx2", fn);
+        bool understood = !c.understood;
+        const simd::Isa cap = simd::capFromText(c.value, understood);
+        EXPECT_EQ(understood, c.understood);
+        EXPECT_STREQ(set.bestWithin(cap).name, c.picked);
+    }
+}
+
+//! The program's version of a family is the fastest in all() within this run's cap, and all()
+//! lists the versions from the plainest to the most demanding, so that the cap can cut it.
+template <class Fn, std::size_t N>
+void expectBestWithinThisRunsCap(const simd::KernelSet<Fn, N>& set, const char* family)
+{
+    SCOPED_TRACE(family);
+    const auto all = set.all();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all[0].isa, simd::Isa::plain);
+    for (std::size_t k = 1; k < all.size(); ++k)
+        EXPECT_LT(all[k - 1].isa, all[k].isa) << all[k].name;
+    std::size_t picked = all.size();
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (all[k].fn == set.best())
+            picked = k;
+    ASSERT_LT(picked, all.size());
+    EXPECT_LE(all[picked].isa, simd::cap()) << all[picked].name;
+    if (picked + 1 < all.size()) {
+        EXPECT_GT(all[picked + 1].isa, simd::cap()) << all[picked].name << " picked before " << all[picked + 1].name;
+    }
+}
+
+TEST(KernelCap, EveryFamilyHonoursThisRunsCap)
+{
+    expectBestWithinThisRunsCap(sprites::maxStampKernels(), "sprite rule");
+    expectBestWithinThisRunsCap(rotation::rotateKernels(), "turn");
+    expectBestWithinThisRunsCap(pixels::plotKernels(), "pixel painting");
+    expectBestWithinThisRunsCap(noise::gaussianLevelsKernels(), "noise transform");
 }
 
 } // namespace

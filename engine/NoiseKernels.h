@@ -7,9 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
-namespace effectkernels {
+namespace noise {
 
 //! out[k] := mean + stddev * sqrt(-2 ln u1[k]) * cos(2 pi u2[k]) rounded half to even and clamped
 //! into 0..255, a sample that is not a number giving 0. u1 in (0, 1), u2 in [0, 1); count is a
@@ -17,9 +16,15 @@ namespace effectkernels {
 using GaussianLevelsFn = void (*)(const double* u1, const double* u2, std::size_t count, double mean,
                                   double stddev, std::int32_t* out) noexcept;
 
+//! The library's log, square root and cosine, one sample at a time: the reference the fast
+//! versions are tested against.
+void gaussianLevelsPlain(const double* u1, const double* u2, std::size_t count, double mean, double stddev,
+                         std::int32_t* out) noexcept;
+
 using GaussianLevelsKernel = simd::Kernel<GaussianLevelsFn>;
+using GaussianLevelsKernels = simd::KernelSet<GaussianLevelsFn, 3>;
 
-//! Every version this CPU can run, plain first, fastest last.
-std::span<const GaussianLevelsKernel> availableGaussianLevelsKernels() noexcept;
+//! Every version this CPU can run (all()) and the one the program uses (best()).
+[[nodiscard]] const GaussianLevelsKernels& gaussianLevelsKernels() noexcept;
 
-} // namespace effectkernels
+} // namespace noise

@@ -1,0 +1,69 @@
+// The plan of one frame of the sprite drawing: which part of which sprite each star stamps where,
+// sorted into bands of 16 rows, then stamped. Private to the engine; its scratch is kept from
+// frame to frame, so that a frame allocates nothing once the picture and the cluster have their size.
+#pragma once
+
+#include "SpriteKernels.h"
+#include "globularCluster3D.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace sprites {
+
+//! Where a frame puts the stars: a canvas of width x height pixels, the pixel the model origin maps
+//! to, the zoom, and the offset taken off both coordinates of every star before rounding.
+struct FramePlacement
+{
+    std::int64_t width;
+    std::int64_t height;
+    std::int64_t originX;
+    std::int64_t originY;
+    double zoom;
+    double offset;
+};
+
+class SpriteFrame
+{
+public:
+    //! Plans the stamps of the first n stars: sprite from generated[i].star, position from
+    //! rotated[i]. clusterSprites is the list the cluster was generated with and
+    //! clusterSpriteIndex each star's index in it, used when it still names the star's sprite.
+    //! Stars without a sprite, outside the canvas or whose sprite would cross an edge get no stamp.
+    void plan(const TCartesien* generated, const TCartesien* rotated, std::size_t n, const TSpriteList& clusterSprites,
+              std::span<const std::uint32_t> clusterSpriteIndex, const FramePlacement& at);
+
+    //! Stamps what the last plan() planned onto canvas, rows of the planned width, with the
+    //! program's version of the max rule.
+    void stamp(TColor32* canvas) const noexcept;
+
+private:
+    //! What the drawing knows of one sprite during a frame.
+    struct SpriteSlot
+    {
+        const TBitmap32* sprite;   //!< the bitmap
+        std::int32_t width;        //!< its full size, which decides whether it fits in the picture
+        std::int32_t height;
+        std::int32_t left;         //!< top-left corner of the part that can change the picture
+        std::int32_t top;
+        bool stamped;              //!< false when no pixel can change the picture
+    };
+
+    void addSlot(const TBitmap32* sprite);
+
+    // One slot and one view per sprite (the cluster's sprites first, in list order), the stamps in
+    // star order with the band of 16 rows each falls in, the same stamps sorted by band, and the
+    // bands' start positions in that order.
+    std::vector<SpriteSlot> m_slots;
+    std::vector<SpriteView> m_views;
+    std::vector<StampRef> m_queue;
+    std::vector<std::uint32_t> m_band;
+    std::vector<StampRef> m_sorted;
+    std::vector<std::uint32_t> m_bandStart;
+    std::size_t m_stamps = 0;      //!< planned stamps, at the front of m_sorted
+    std::ptrdiff_t m_stride = 0;   //!< the planned canvas width
+};
+
+} // namespace sprites
