@@ -30,5 +30,3 @@ void guarded(F&& body) noexcept
 
 } // namespace gui
 
-//! The namespace's earlier name, which the soak run still uses.
-namespace ovixgui = gui;

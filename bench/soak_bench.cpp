@@ -129,7 +129,7 @@ int main(int argc, char** argv)
 
     // An error would otherwise open a modal box and hold the run still.
     int errors = 0;
-    ovixgui::setErrorReporter([&](const QString& text) {
+    gui::setErrorReporter([&](const QString& text) {
         ++errors;
         std::fprintf(stderr, "error reported by the window: %s\n", qPrintable(text));
     });
@@ -275,7 +275,7 @@ int main(int argc, char** argv)
 
     delete frm;
     FrmMain = nullptr;
-    ovixgui::setErrorReporter({});
+    gui::setErrorReporter({});
 
     if (warmRss < 0 || endRss < 0) {
         std::printf("FAIL: the resident memory could not be read\n");
