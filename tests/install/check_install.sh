@@ -2,10 +2,11 @@
 # Installs the build into a temporary DESTDIR (prefix /usr, as the Debian package does), lays the
 # window test beside the installed program, makes the whole tree read-only and runs the test in it
 # with a fresh home; then checks that the installed tree is exactly as installed.
-#   check_install.sh <build folder> <test program>
+#   check_install.sh <cmake> <build folder> <test program>
 set -eu
-build="$1"
-driver="$2"
+cmake="$1"
+build="$2"
+driver="$3"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/ovix-install-XXXXXX")"
 cleanup() {
@@ -15,7 +16,7 @@ cleanup() {
 trap cleanup EXIT
 
 root="$work/root"
-DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" || {
+DESTDIR="$root" "$cmake" --install "$build" --prefix /usr >"$work/install.log" || {
     cat "$work/install.log" >&2
     exit 1
 }
