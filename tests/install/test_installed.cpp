@@ -4,6 +4,7 @@
 // user's folders cannot be made. The script checks afterwards that the installed tree is unchanged.
 #include "WindowFixture.h"
 
+#include "IniPresets.h"
 #include "ProgramFiles.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,8 @@ QByteArray fileBytes(const QString& path)
 QStringList sectionsOf(const QString& path)
 {
     QStringList names;
-    for (const QByteArray& line : fileBytes(path).split('\n')) {
-        const QByteArray t = line.trimmed();
-        if (t.startsWith('[') && t.endsWith(']'))
-            names << QString::fromUtf8(t.mid(1, t.size() - 2));
-    }
+    for (const std::string& raw : presets::readSectionNames(path.toStdString()))
+        names << presets::displayName(raw);
     return names;
 }
 
