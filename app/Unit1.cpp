@@ -57,7 +57,7 @@ void TFrmMain::FormCreate()
     Image32bits->Bitmap.Clear(0xFFFFFFFFu);
     Image32bits->Bitmap.Changed();
 
-    const QString startupSet = m_programFolder + kStartupSpriteSet;
+    const QString startupSet = m_folders.setPath(kStartupSpriteSet);
     shape3d = new TGlobularCluster3D(Image32bits->width(), Image32bits->height(), toStd(startupSet));
     shape3d->PrecalculeSinCos(0.125);
     shape3d->setCanvasColor(0, 0);
@@ -67,13 +67,12 @@ void TFrmMain::FormCreate()
     ComboBoxPixelColor->setCurrentIndex(0);
     ComboBoxBrightness->setCurrentIndex(12);
 
-    getSubDirectories(m_programFolder);
+    getSubDirectories(m_folders.setFolders());
     ComboBoxTypeEtoilesAvantPlan->insertItem(0, kNoForegroundSet);
     ComboBoxTypeEtoilesAvantPlan->setCurrentIndex(0);
     ComboBoxTypeEtoilesOvix->setCurrentIndex(ComboBoxTypeEtoilesOvix->findText(kStartupSpriteSet, Qt::MatchExactly));
 
-    // A folder that cannot be created is not reported here; saving reports it later.
-    QDir().mkpath(m_programFolder + kSaveFolder);
+    m_folders.makeFoldersAtStart();
 
     readExempleOvixInifileGetListe();
     ComboBoxExempleOvixChange();
@@ -284,9 +283,10 @@ void TFrmMain::Button2Click()
 // ---------------------------------------------------------------------------------------------------
 // Presets
 
-QString TFrmMain::presetFilePath() const
+QString TFrmMain::presetFilePath(bool forSaving) const
 {
-    return m_programFolder + (RadioButtonModelPlummer->isChecked() ? kPresetPlummer : kPresetGenerique);
+    const QString& name = RadioButtonModelPlummer->isChecked() ? kPresetPlummer : kPresetGenerique;
+    return forSaving ? m_folders.presetFileForSaving(name) : m_folders.presetFile(name);
 }
 
 void TFrmMain::readExempleOvixInifileGetListe()
@@ -331,7 +331,7 @@ void TFrmMain::ButtonSaveAsOvixPredefiniClick()
                                                QString());
     if (name.trimmed().isEmpty())
         return;
-    presets::writePreset(toStd(presetFilePath()), name.toStdString(),
+    presets::writePreset(toStd(presetFilePath(true)), name.toStdString(),
                              {{"NbrEtoiles", std::to_string(ScrollBarNbrEtoiles->value())},
                               {"Diametre", std::to_string(ScrollBarDiametre->value())},
                               {"Zoom", std::to_string(ScrollBarZoom->value())},
@@ -342,22 +342,12 @@ void TFrmMain::ButtonSaveAsOvixPredefiniClick()
 // ---------------------------------------------------------------------------------------------------
 // Star appearance
 
-void TFrmMain::getSubDirectories(const QString& Path)
+void TFrmMain::getSubDirectories(const QStringList& Paths)
 {
     ComboBoxTypeEtoilesOvix->clear();
-    const QDir dir(Path);
-    if (dir.exists()) {
-        // Sorted by name, so that the lists are the same on every machine.
-        const QStringList names =
-            dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-        for (const QString& name : names) {
-            const QString fullPath = dir.absoluteFilePath(name);
-            if (fullPath.contains(QStringLiteral("etoilesOvix"), Qt::CaseSensitive))
-                ComboBoxTypeEtoilesOvix->addItem(name);
-            if (fullPath.contains(QStringLiteral("etoilesAvantPlan"), Qt::CaseSensitive))
-                ComboBoxTypeEtoilesAvantPlan->addItem(name);
-        }
-    }
+    const folders::SetNames sets = folders::listSets(Paths);
+    ComboBoxTypeEtoilesOvix->addItems(sets.cluster);
+    ComboBoxTypeEtoilesAvantPlan->addItems(sets.foreground);
     ComboBoxTypeEtoilesOvix->setCurrentIndex(ComboBoxTypeEtoilesOvix->count() > 0 ? 0 : -1);
 }
 
@@ -392,7 +382,7 @@ void TFrmMain::ComboBoxTypeEtoilesOvixClick()
 {
     if (!shape3d || ComboBoxTypeEtoilesOvix->currentIndex() < 0)
         return;
-    const std::string path = toStd(m_programFolder + ComboBoxTypeEtoilesOvix->currentText());
+    const std::string path = toStd(m_folders.setPath(ComboBoxTypeEtoilesOvix->currentText()));
     shape3d->setBmpOvixFullPath(path);
     processPendingEvents();
     // The window may have closed while the pending events ran.

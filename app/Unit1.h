@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AnimationDrift.h"
+#include "ProgramFolders.h"
 #include "globularCluster3D.h"
 
 #include <QMainWindow>
@@ -28,7 +29,9 @@ class TFrmMain : public QMainWindow
     Q_OBJECT
 public:
     //! programFolder is the folder holding the sprite sets, the preset files and
-    //! "imagesSauvagarder"; by default the executable's folder.
+    //! "imagesSauvagarder". Without one, the program works where it lies: beside its executable
+    //! when that folder holds its data and may be written, otherwise as an installed program
+    //! (see folders::ProgramFolders).
     explicit TFrmMain(const QString& programFolder = QString(), QWidget* parent = nullptr);
     ~TFrmMain() override;
 
@@ -124,6 +127,8 @@ public:
 
     //! The folder the program works in, with a trailing separator.
     [[nodiscard]] const QString& programFolder() const { return m_programFolder; }
+    //! Where the sets and preset files are read and where saves go.
+    [[nodiscard]] const folders::ProgramFolders& programFolders() const { return m_folders; }
 
     // Window handlers.
     void FormCreate();
@@ -155,7 +160,9 @@ public:
     void ButtonSaveAsOvixPredefiniClick();
 
     // Star appearance.
-    void getSubDirectories(const QString& Path);
+    //! Fills the two set lists from the sets inside Paths, taken in order; a set found again in a
+    //! later folder is listed once.
+    void getSubDirectories(const QStringList& Paths);
     void RadioButtonPixelClick();
     void RadioButtonRealisteClick();
     void ComboBoxPixelColorChange();
@@ -206,8 +213,8 @@ private:
     void clearHistory();
     //! Stores the picture as a new version and lists it as "Image v" + count.
     void addHistoryVersion();
-    //! The preset file of the model checked now.
-    [[nodiscard]] QString presetFilePath() const;
+    //! The preset file of the model checked now, to read or to save into.
+    [[nodiscard]] QString presetFilePath(bool forSaving = false) const;
     //! Puts a dialog's left edge at the cursor, vertically centred on it.
     void placeDialogAtCursor(QWidget* dialog) const;
     //! Lets pending window events run once.
@@ -216,6 +223,7 @@ private:
     void leaveFullScreen();
 
     QString m_programFolder;
+    folders::ProgramFolders m_folders;
     QString m_lastSavedPicture;
     bool m_closed = false;
 };

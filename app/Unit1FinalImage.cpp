@@ -110,7 +110,7 @@ void TFrmMain::ComboBoxTypeEtoilesAvantPlanChange()
     const int index = ComboBoxTypeEtoilesAvantPlan->currentIndex();
     ButtonAddEtoileAvantPlan->setEnabled(index > 0);
     if (index > 0 && shape3d)
-        shape3d->loadStarsAvantPlanType1(toStd(m_programFolder + ComboBoxTypeEtoilesAvantPlan->currentText()));
+        shape3d->loadStarsAvantPlanType1(toStd(m_folders.setPath(ComboBoxTypeEtoilesAvantPlan->currentText())));
 }
 
 void TFrmMain::ComboBoxImageHistoryClick()
@@ -144,7 +144,7 @@ void TFrmMain::ButtonRedrawOvixMouseUp()
 void TFrmMain::ButtonSaveImageClick()
 {
     // A save never replaces an earlier picture.
-    const QString path = pictures::freePicturePath(m_programFolder + kSaveFolder, QDateTime::currentDateTime());
+    const QString path = pictures::freePicturePath(m_folders.pictureFolderForSaving(), QDateTime::currentDateTime());
     Image32bits->Bitmap.SaveToFile(toStd(path));
     m_lastSavedPicture = path;
     showMessage(utf8("Image enregistrée : ") + QDir::toNativeSeparators(path));

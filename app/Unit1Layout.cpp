@@ -66,7 +66,11 @@ TPanel* optionPanel(QWidget* area, const char* name, int height, QLabel*& title,
 
 } // namespace
 
-TFrmMain::TFrmMain(const QString& programFolder, QWidget* parent) : QMainWindow(parent)
+TFrmMain::TFrmMain(const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent),
+      m_folders(programFolder.isEmpty()
+                    ? folders::ProgramFolders::forExecutable(QCoreApplication::applicationDirPath())
+                    : folders::ProgramFolders::portable(programFolder))
 {
     m_programFolder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
     if (!m_programFolder.endsWith(QLatin1Char('/')))

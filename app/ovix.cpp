@@ -5,10 +5,17 @@
 #include "teinteOvix.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The desktop matches the windows with the desktop entry by this name, and shows the icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(OVIX_APP_ID));
+    QIcon icon;
+    for (int size : {48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/" OVIX_APP_ID "-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     applyDarkStyle();
 
     FrmMain = new TFrmMain;

@@ -9,17 +9,21 @@ scripts/install-deps.sh [group...]
 
   display  Xvfb and the tools to drive and photograph the program on it
   fuzz     clang and its libFuzzer runtime, for scripts/fuzz.sh
+  icons    the SVG renderer scripts/make-icons.sh draws the icon's PNG sizes with
 EOF
     exit 2
 }
 
+# desktop-file-utils and appstream check the desktop entry and the AppStream description; dpkg-dev
+# gives CPack the shared-library dependencies of the Debian package.
 packages="build-essential cmake pkg-config qt6-base-dev libsimpleini-dev libgtest-dev libgmock-dev \
-libbenchmark-dev fonts-open-sans"
+libbenchmark-dev fonts-open-sans desktop-file-utils appstream dpkg-dev"
 fuzz=0
 for group in "$@"; do
     case "$group" in
         display) packages="$packages xvfb xauth xdotool imagemagick" ;;
         fuzz) fuzz=1 ;;
+        icons) packages="$packages librsvg2-bin" ;;
         *) usage ;;
     esac
 done

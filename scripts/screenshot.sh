@@ -1,0 +1,37 @@
+#!/bin/sh
+# Photographs the program's window as it opens, on a screen of its own (Xvfb), into
+# docs/screenshots/ovix-main.png: the screenshot the AppStream description points to.
+# OVIX_SCREENSHOT_DISPLAY chooses the X display it uses (default :97).
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh display
+cmake --preset release >/dev/null
+cmake --build --preset release --target ovix
+
+display="${OVIX_SCREENSHOT_DISPLAY:-:97}"
+work="$(mktemp -d)"
+xvfb=""
+program=""
+cleanup() {
+    [ -n "$program" ] && kill "$program" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+export DISPLAY="$display"
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.5
+done
+# A home of its own, so that nothing of the user's shows or changes.
+HOME="$work" ./build/release/app/ovix >"$work/ovix.log" 2>&1 &
+program=$!
+window="$(xdotool search --sync --onlyvisible --name "ovix globulaires" | head -n 1)"
+# The first cluster is drawn before the window shows; let it be painted.
+sleep 2
+mkdir -p docs/screenshots
+import -window "$window" -strip "PNG24:docs/screenshots/ovix-main.png"
+echo "docs/screenshots/ovix-main.png: $(identify -format '%w x %h' docs/screenshots/ovix-main.png)"
