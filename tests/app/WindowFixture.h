@@ -151,6 +151,25 @@ inline bool savePresetAs(TFrmMain* w, const QString& name, const std::function<v
     return closer.ran();
 }
 
+//! Clicks the save button and accepts the confirmation; the saved file's path, or a null string
+//! when no confirmation came.
+inline QString savePicture(TFrmMain* w)
+{
+    ModalCloser<QMessageBox> closer([](QMessageBox* box) { box->accept(); });
+    w->ButtonSaveImage->click();
+    return closer.ran() ? w->lastSavedPicture() : QString();
+}
+
+//! A copy of a raster with every alpha byte 255: the picture as the screen shows it, and as a saved
+//! file holds it.
+inline std::unique_ptr<TBitmap32> opaque(const TBitmap32& b)
+{
+    auto copy = std::make_unique<TBitmap32>(b.Width(), b.Height());
+    for (int i = 0; i < b.Width() * b.Height(); ++i)
+        copy->Bits()[i] = b.Bits()[i] | 0xFF000000u;
+    return copy;
+}
+
 //! The number of pixels of a raster that are not opaque black.
 inline int litPixels(const TBitmap32& b)
 {

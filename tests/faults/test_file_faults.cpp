@@ -365,7 +365,7 @@ void TestFileFaults::refusedPictureSave()
     QVERIFY(confirmation.ran());
     TBitmap32 back;
     back.LoadFromFile(frm->lastSavedPicture().toStdString());
-    QVERIFY_SAME_PICTURE(back, *picture);
+    QVERIFY_SAME_PICTURE(back, *opaque(*picture));
     QCOMPARE(w.errors.size(), 1);
 }
 
