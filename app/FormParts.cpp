@@ -90,6 +90,10 @@ QScrollBar* parameterBar(QWidget* parent, const char* name, int min, int max, in
     bar->setValue(position);
     bar->setSingleStep(1);
     bar->setPageStep(1);
+    // Qt's scroll bars take keys and the wheel the way a page scrolls: Left and Page Up go toward the
+    // end, a wheel turned away toward the start. These bars are sliders: Right, Page Up and the wheel
+    // turned away make the value larger.
+    bar->setInvertedControls(false);
     return bar;
 }
 

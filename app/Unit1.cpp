@@ -75,8 +75,13 @@ void TFrmMain::FormCreate()
     // A folder that cannot be created is not reported here; saving reports it later.
     QDir().mkpath(m_programFolder + kSaveFolder);
 
-    readExempleOvixInifileGetListe();
-    ComboBoxExempleOvixChange();
+    // A preset file that cannot be read or a value that is not a whole number is reported, and
+    // start-up goes on with the bars as they stand: the steps below must run, or the window opens
+    // with no count of foreground stars chosen and no cluster drawn.
+    guarded([this] {
+        readExempleOvixInifileGetListe();
+        ComboBoxExempleOvixChange();
+    });
     ComboBoxNbrEtoiles->setCurrentIndex(5);
     prepareAnimation();
     ButtonGoClick();
@@ -284,6 +289,13 @@ void TFrmMain::Button2Click()
 // ---------------------------------------------------------------------------------------------------
 // Presets
 
+static_assert(presets::kPresetKeys.size() == 4, "one bar per key of a preset");
+
+std::array<QScrollBar*, 4> TFrmMain::presetBars() const
+{
+    return {ScrollBarNbrEtoiles, ScrollBarDiametre, ScrollBarZoom, ScrollBarEtalement};
+}
+
 QString TFrmMain::presetFilePath() const
 {
     return m_programFolder + (RadioButtonModelPlummer->isChecked() ? kPresetPlummer : kPresetGenerique);
@@ -314,10 +326,11 @@ void TFrmMain::ComboBoxExempleOvixChange()
     const presets::PresetFile file(toStd(presetFilePath()));
 
     // Each bar that moves runs its own handler before the next key is read.
-    ScrollBarNbrEtoiles->setValue(strToInt(QString::fromStdString(file.value(section, "NbrEtoiles", "30000"))));
-    ScrollBarDiametre->setValue(strToInt(QString::fromStdString(file.value(section, "Diametre", "13"))));
-    ScrollBarZoom->setValue(strToInt(QString::fromStdString(file.value(section, "Zoom", "7"))));
-    ScrollBarEtalement->setValue(strToInt(QString::fromStdString(file.value(section, "Etalement", "66"))));
+    const auto bars = presetBars();
+    for (std::size_t i = 0; i < presets::kPresetKeys.size(); ++i) {
+        const presets::PresetKey& key = presets::kPresetKeys[i];
+        bars[i]->setValue(strToInt(QString::fromStdString(file.value(section, key.name, key.fallback))));
+    }
 }
 
 void TFrmMain::ButtonReloadIniOvixPredefiniClick()
@@ -331,11 +344,11 @@ void TFrmMain::ButtonSaveAsOvixPredefiniClick()
                                                QString());
     if (name.trimmed().isEmpty())
         return;
-    presets::writePreset(toStd(presetFilePath()), name.toStdString(),
-                             {{"NbrEtoiles", std::to_string(ScrollBarNbrEtoiles->value())},
-                              {"Diametre", std::to_string(ScrollBarDiametre->value())},
-                              {"Zoom", std::to_string(ScrollBarZoom->value())},
-                              {"Etalement", std::to_string(ScrollBarEtalement->value())}});
+    const auto bars = presetBars();
+    presets::PresetKeys keys;
+    for (std::size_t i = 0; i < presets::kPresetKeys.size(); ++i)
+        keys.emplace_back(presets::kPresetKeys[i].name, std::to_string(bars[i]->value()));
+    presets::writePreset(toStd(presetFilePath()), name.toStdString(), keys);
     ButtonReloadIniOvixPredefiniClick();
 }
 

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 class QCheckBox;
@@ -208,6 +209,8 @@ private:
     void addHistoryVersion();
     //! The preset file of the model checked now.
     [[nodiscard]] QString presetFilePath() const;
+    //! The bars a preset sets, in the order of its keys (presets::kPresetKeys).
+    [[nodiscard]] std::array<QScrollBar*, 4> presetBars() const;
     //! Puts a dialog's left edge at the cursor, vertically centred on it.
     void placeDialogAtCursor(QWidget* dialog) const;
     //! Lets pending window events run once.

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,24 @@
 #include <vector>
 
 namespace presets {
+
+//! One of the four keys of a preset, with the value it takes when a preset lacks it.
+struct PresetKey
+{
+    const char* name;
+    const char* fallback;
+};
+
+//! The keys of a preset in the order they are read and written: the number of stars, the diameter,
+//! the zoom and the spread, as positions of their bars. The fallback zoom, 4000 (a scale of 4), is
+//! the first shipped Plummer preset's and frames a cluster of the fallback size; a thousandth of that
+//! would draw its 30000 stars in about one pixel.
+inline constexpr std::array<PresetKey, 4> kPresetKeys = {{
+    {"NbrEtoiles", "30000"},
+    {"Diametre", "13"},
+    {"Zoom", "4000"},
+    {"Etalement", "66"},
+}};
 
 //! The section names of an INI file, in file order, as raw bytes. Throws when the file cannot be read.
 [[nodiscard]] std::vector<std::string> readSectionNames(const std::string& path);

@@ -13,7 +13,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -46,6 +49,7 @@ private slots:
     void panelToggles();
     void changingWidthWithFinalPanelOpenClearsHistory();
     void barsRegenerateAndZoomOnlyRedraws();
+    void zoomBarStepsByAShareOfTheZoom();
     void defaultSpreadButton();
     void modelSwitchAppliesOtherFile();
     void pixelAndSpriteModes();
@@ -55,6 +59,8 @@ private slots:
     void openingFinalPanelStopsAnimation();
     void dragTurnsByFiveSteps();
     void fullScreenAndKeys();
+    void leavingFullScreenEnablesTheAnimationAgain_data();
+    void leavingFullScreenEnablesTheAnimationAgain();
     void keysGoOnToTheFocusedControl();
     void closingDuringAnimationDrawsNoFurtherFrame();
     void handlerErrorsAreReportedAndTheProgramGoesOn();
@@ -192,8 +198,10 @@ void TestMainWindow::startupWithoutPresetFileKeepsDesignItemsAndDefaults()
     QCOMPARE(w->ComboBoxExempleOvix->currentIndex(), 0);
     QCOMPARE(w->ScrollBarNbrEtoiles->value(), 30000);
     QCOMPARE(w->ScrollBarDiametre->value(), 13);
-    QCOMPARE(w->ScrollBarZoom->value(), 7);
+    // The zoom that frames a cluster of that size.
+    QCOMPARE(w->ScrollBarZoom->value(), 4000);
     QCOMPARE(w->ScrollBarEtalement->value(), 66);
+    QVERIFY(litPixels(w.picture()) > 1000);
     QVERIFY(w.errors.isEmpty());
 }
 
@@ -362,6 +370,64 @@ void TestMainWindow::barsRegenerateAndZoomOnlyRedraws()
     QCOMPARE(static_cast<int>(w->shape3d->TreeDimensionForm.size()), 50);
 }
 
+// One position of the zoom bar is a thousandth of the scale: arrows, track, keys and wheel step by a
+// share of the zoom instead, so that each of them changes the picture; the thumb keeps its size.
+void TestMainWindow::zoomBarStepsByAShareOfTheZoom()
+{
+    ProgramFolder folder;
+    folder.makeStandard();
+    WindowUnderTest w(folder);
+    w->ButtonOptionOvixEtoiles->click();
+    QScrollBar* zoom = w->ScrollBarZoom;
+    QTRY_VERIFY(zoom->isVisible());
+    QCOMPARE(zoom->value(), 4000);
+    const int pageStep = zoom->pageStep();
+    const int middle = zoom->height() / 2;
+    auto wheel = [zoom](int angle) {
+        QWheelEvent e(QPointF(zoom->width() / 2.0, zoom->height() / 2.0), zoom->mapToGlobal(QPointF(zoom->width() / 2.0, 2.0)),
+                      QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(zoom, &e);
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int expected;
+    };
+    const Step steps[] = {
+        {"right arrow", [&] { QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(zoom->width() - 3, middle)); }, 4200},
+        {"left arrow", [&] { QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(3, middle)); }, 4000},
+        {"track right of the thumb", [&] { QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(zoom->width() / 2, middle)); }, 5000},
+        {"Left key", [&] { QTest::keyClick(zoom, Qt::Key_Left); }, 4762},
+        {"Page Down key", [&] { QTest::keyClick(zoom, Qt::Key_PageDown); }, 3810},
+        {"Page Up key", [&] { QTest::keyClick(zoom, Qt::Key_PageUp); }, 4762},
+        {"wheel turned away", [&] { wheel(120); }, 5000},
+        {"half a notch back", [&] { wheel(-60); }, 5000},
+        {"the other half", [&] { wheel(-60); }, 4762},
+        {"Right key", [&] { QTest::keyClick(zoom, Qt::Key_Right); }, 5000},
+    };
+    zoom->setFocus();
+    for (const Step& step : steps) {
+        step.act();
+        QVERIFY2(zoom->value() == step.expected,
+                 qPrintable(QStringLiteral("%1: %2, expected %3").arg(step.what).arg(zoom->value()).arg(step.expected)));
+        QCOMPARE(w->ScrollBarZoomPosition, step.expected / 1000.0);
+        QCOMPARE(zoom->pageStep(), pageStep);
+    }
+
+    // The program's own settings are taken as they are, and the other bars keep their step of one,
+    // in the same directions.
+    zoom->setValue(7);
+    QCOMPARE(w->ScrollBarZoomPosition, 0.007);
+    QCOMPARE(w->ScrollBarDiametre->value(), 20);
+    QTest::keyClick(w->ScrollBarDiametre, Qt::Key_Right);
+    QTest::keyClick(w->ScrollBarDiametre, Qt::Key_PageUp);
+    QCOMPARE(w->ScrollBarDiametre->value(), 22);
+    QTest::keyClick(w->ScrollBarDiametre, Qt::Key_Left);
+    QCOMPARE(w->ScrollBarDiametre->value(), 21);
+}
+
 void TestMainWindow::defaultSpreadButton()
 {
     ProgramFolder folder;
@@ -406,7 +472,7 @@ void TestMainWindow::modelSwitchAppliesOtherFile()
     pick(w->ComboBoxExempleOvix, 0);
     QCOMPARE(w->ScrollBarNbrEtoiles->value(), 30000);
     QCOMPARE(w->ScrollBarDiametre->value(), 13);
-    QCOMPARE(w->ScrollBarZoom->value(), 7);
+    QCOMPARE(w->ScrollBarZoom->value(), 4000);
     QCOMPARE(w->ScrollBarEtalement->value(), 66);
 
     w->RadioButtonModelPlummer->click();
@@ -661,6 +727,39 @@ void TestMainWindow::fullScreenAndKeys()
     QVERIFY(w->PanelTypeOvix->isHidden());
     QVERIFY(!w->isMaximized());
     QVERIFY(!w->isFullScreen());
+}
+
+void TestMainWindow::leavingFullScreenEnablesTheAnimationAgain_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<bool>("enabledAfterTheKey");
+    // Full screen hides the final-image panel: nothing holds the animation back any more.
+    QTest::newRow("final-image panel, full screen, a key") << true << true;
+    // A key in the window also runs the way out of full screen; the panel is still open.
+    QTest::newRow("final-image panel, a key") << false << false;
+}
+
+void TestMainWindow::leavingFullScreenEnablesTheAnimationAgain()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(bool, enabledAfterTheKey);
+    ProgramFolder folder;
+    folder.makeStandard();
+    WindowUnderTest w(folder);
+    w->ButtonOptionsAvantPlan->click();
+    QVERIFY(!w->ButtonAnimateAndStop->isEnabled());
+    if (fullScreen) {
+        w->Button1->click();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        QVERIFY(!w->ButtonAnimateAndStop->isEnabled());
+    }
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.window));
+    typeKey(w.window, 'a');
+    QCOMPARE(!w->PanelOptionsAvantPlan->isHidden(), !fullScreen);
+    QCOMPARE(w->ButtonAnimateAndStop->isEnabled(), enabledAfterTheKey);
+    if (enabledAfterTheKey)
+        QCOMPARE(runAnimation(w.window, 2), 2);
 }
 
 void TestMainWindow::keysGoOnToTheFocusedControl()

@@ -1,6 +1,8 @@
 // Named presets in the two INI files: listing, applying, saving, and the files users edit by hand.
 #include "WindowFixture.h"
 
+#include "Controls.h"
+
 #include <QComboBox>
 #include <QInputDialog>
 #include <QPushButton>
@@ -36,7 +38,7 @@ private slots:
     void choosingAnEqualPresetRegeneratesNothing();
     void valuesOutOfRangeAreClamped();
     void nonIntegerValueStopsAtThatKey();
-    void nonIntegerValueAtStartupEndsStartupEarly();
+    void nonIntegerValueAtStartupIsReportedAndStartupCompletes();
     void handEditedFiles_data();
     void handEditedFiles();
     void emptyFileLeavesAnEmptyList();
@@ -117,19 +119,41 @@ void TestPresets::nonIntegerValueStopsAtThatKey()
     QCOMPARE(bars(w), (QList<int>{1000, 20, 4000, 66}));
 }
 
-void TestPresets::nonIntegerValueAtStartupEndsStartupEarly()
+// A value that is not a whole number at start-up is reported, and start-up goes on: a cluster is
+// drawn and the final-image panel has its count of stars, so that none of its buttons later reports
+// "'' is not a valid integer value".
+void TestPresets::nonIntegerValueAtStartupIsReportedAndStartupCompletes()
 {
     ProgramFolder folder;
-    folder.addSpriteSet(QStringLiteral("etoilesOvix-noir&blanc-2"), {5});
+    folder.makeStandard();
     folder.writeText(kPlummer, "[A]\nNbrEtoiles=1e3\n");
     WindowUnderTest w(folder);
     QCOMPARE(w.errors, QStringList{QStringLiteral("'1e3' is not a valid integer value")});
-    // The window still opens; the steps after the presets did not run.
     QVERIFY(w->isVisible());
-    QCOMPARE(w->ComboBoxNbrEtoiles->currentIndex(), -1);
-    QVERIFY(w->shape3d->TreeDimensionForm.empty());
-    QTest::mouseClick(w->ButtonGo, Qt::LeftButton);
+    QCOMPARE(w->ComboBoxNbrEtoiles->currentText(), QStringLiteral("32"));
     QCOMPARE(static_cast<int>(w->shape3d->TreeDimensionForm.size()), w->ScrollBarNbrEtoiles->value());
+    QVERIFY(litPixels(w.picture()) > 0);
+
+    w->ButtonOptionsAvantPlan->click();
+    w->ButtonAddEtoileAvantPlanPixels->click();
+    pickText(w->ComboBoxTypeEtoilesAvantPlan, QStringLiteral("etoilesAvantPlan-petites"));
+    w->ButtonAddEtoileAvantPlan->click();
+    {
+        ModalCloser<TFrmAddNoiseBackGround> closer([](TFrmAddNoiseBackGround* d) { d->Button1->click(); });
+        w->ButtonBruitCCD->click();
+        QVERIFY(closer.ran());
+    }
+    {
+        ModalCloser<TFrmTeinteOvix> closer([](TFrmTeinteOvix* d) { d->Button1->click(); });
+        w->ButtonAppliqueTeinte->click();
+        QVERIFY(closer.ran());
+    }
+    QCOMPARE(w->ComboBoxImageHistory->count(), 4);
+    pick(w->ComboBoxImageHistory, 1);
+    w->ButtonRedrawOvix->click();
+    w->ButtonSupprimerHistorique->click();
+    QCOMPARE(w->ComboBoxImageHistory->count(), 0);
+    QCOMPARE(w.errors.size(), 1);
 }
 
 void TestPresets::handEditedFiles_data()
@@ -142,11 +166,11 @@ void TestPresets::handEditedFiles_data()
                                           << QStringList{"Un", "Deux"} << QList<int>{111, 13, 222, 66};
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[S\xC3\xA9lection...]\nNbrEtoiles=333\n")
                                      << QStringList{QString::fromUtf8("Sélection...")}
-                                     << QList<int>{333, 13, 7, 66};
+                                     << QList<int>{333, 13, 4000, 66};
     QTest::newRow("latin-1 accents") << QByteArray("[Etal\xE9]\nNbrEtoiles=444\n")
-                                     << QStringList{QString::fromUtf8("Etalé")} << QList<int>{444, 13, 7, 66};
+                                     << QStringList{QString::fromUtf8("Etalé")} << QList<int>{444, 13, 4000, 66};
     QTest::newRow("comments and blanks") << QByteArray("; presets\n\n[ A ]\n  NbrEtoiles = 555  \n# end\n")
-                                         << QStringList{"A"} << QList<int>{555, 13, 7, 66};
+                                         << QStringList{"A"} << QList<int>{555, 13, 4000, 66};
     QTest::newRow("keys above the first section") << QByteArray("NbrEtoiles=5\n[A]\nZoom=666\n[]\nZoom=1\n")
                                                   << QStringList{"A"} << QList<int>{30000, 13, 666, 66};
     QTest::newRow("missing key and other keys") << QByteArray("[A]\nAutre=1\nZoom=666\n") << QStringList{"A"}
