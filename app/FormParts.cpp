@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -49,10 +48,11 @@ void fitLabel(QLabel* label, int width)
     QFont f = label->font();
     for (int percent = 100; percent >= 90; --percent) {
         f.setLetterSpacing(QFont::PercentageSpacing, percent);
-        if (QFontMetrics(f).horizontalAdvance(label->text()) <= width)
+        label->setFont(f);
+        // The label's own measure: the glyphs' outlines can reach a pixel beyond their advance.
+        if (label->sizeHint().width() <= width)
             break;
     }
-    label->setFont(f);
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint)

@@ -282,6 +282,7 @@ void TFrmMain::buildPanelOptionsAvantPlan()
     ButtonRedrawOvix->setAutoDefault(false);
     p->place(ButtonRedrawOvix, 295, 6, 129, 24);
     placeLabel(Label20, "Label20", utf8("Historique des changements  :"), 430, 9, 166);
+    fitLabel(Label20, 166);
     ComboBoxImageHistory = dropDownList(p, "ComboBoxImageHistory", {}, 10);
     ComboBoxImageHistory->setToolTip(utf8("Sélectionner une version précédante. Note : Si vous quitter ce panneau ou "
                                           "redimensionner l'application, l'historique sera vidé."));

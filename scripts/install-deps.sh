@@ -13,8 +13,8 @@ EOF
     exit 2
 }
 
-packages="build-essential cmake pkg-config qt6-base-dev libsimpleini-dev libgtest-dev libgmock-dev \
-libbenchmark-dev fonts-open-sans"
+packages="build-essential cmake pkg-config qt6-base-dev qt6-translations-l10n libsimpleini-dev libgtest-dev \
+libgmock-dev libbenchmark-dev fonts-open-sans"
 fuzz=0
 for group in "$@"; do
     case "$group" in

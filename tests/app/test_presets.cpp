@@ -2,8 +2,11 @@
 #include "WindowFixture.h"
 
 #include "Controls.h"
+#include "QtFrench.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -52,6 +55,7 @@ private slots:
     void namesTheFileCannotHoldAreRefused_data();
     void namesTheFileCannotHoldAreRefused();
     void refusedWriteChangesNothing();
+    void nameBoxSpeaksFrench();
 };
 
 void TestPresets::listsSectionsInFileOrderAndAppliesTheFirst()
@@ -369,6 +373,25 @@ void TestPresets::refusedWriteChangesNothing()
     QCOMPARE(w.errors.first(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(folder.file(kGenerique)));
     QCOMPARE(items(w->ComboBoxExempleOvix), listBefore);
     QVERIFY(QFileInfo(folder.file(kGenerique)).isDir());
+}
+
+// The name box is Qt's own: its buttons speak French with Qt's translation, as the program loads it.
+void TestPresets::nameBoxSpeaksFrench()
+{
+    if (!installQtFrench())
+        QSKIP("Qt's French translation is not installed: qtbase_fr.qm in Qt's translations folder "
+              "(Debian package qt6-translations-l10n)");
+    ProgramFolder folder;
+    folder.makeStandard();
+    WindowUnderTest w(folder);
+    QStringList texts;
+    QVERIFY(savePresetAs(w.window, QStringLiteral(" "), [&](QInputDialog* dialog) {
+        if (const auto* box = dialog->findChild<QDialogButtonBox*>())
+            for (const QAbstractButton* b : box->buttons())
+                texts << b->text().remove(QLatin1Char('&'));
+    }));
+    texts.sort();
+    QCOMPARE(texts, (QStringList{QStringLiteral("Annuler"), QStringLiteral("OK")}));
 }
 
 QTEST_MAIN(TestPresets)
