@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "FormParts.h"
+#include "FramePacing.h"
 #include "HandlerGuard.h"
 #include "ImageHistoryManager.h"
 #include "Image32.h"
@@ -16,12 +17,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <initializer_list>
 #include <string>
@@ -438,6 +443,11 @@ void TFrmMain::prepareAnimation()
 
 void TFrmMain::goAnimate()
 {
+    // Each run keeps its own rhythm: a run started inside another (a start clicked before a stopped
+    // loop has returned) paces itself.
+    QElapsedTimer clock;
+    clock.start();
+    std::int64_t due = 0;
     while (animate) {
         if (!shape3d) {
             animate = false;
@@ -448,7 +458,28 @@ void TFrmMain::goAnimate()
         shape3d->Rotate(angles.x, angles.y, angles.z);
         currentModeRedraw();
         processPendingEvents();
+        if (m_pacedFrames && animate)
+            waitForNextFrame(clock, due);
     }
+}
+
+void TFrmMain::waitForNextFrame(const QElapsedTimer& clock, std::int64_t& due) const
+{
+    const QScreen* display = screen();
+    due = framepacing::nextFrameDue(due, framepacing::frameInterval(display ? display->refreshRate() : 0.0),
+                                    clock.nsecsElapsed());
+    const std::int64_t remaining = due - clock.nsecsElapsed();
+    if (remaining <= 0)
+        return;
+    // The wait is the event loop itself, so clicks, keys, resizes and closing are handled as they
+    // come; a precise timer ends it, to the millisecond above (the rhythm is kept in nanoseconds).
+    QEventLoop wait;
+    QTimer frameDue;
+    frameDue.setTimerType(Qt::PreciseTimer);
+    frameDue.setSingleShot(true);
+    connect(&frameDue, &QTimer::timeout, &wait, &QEventLoop::quit);
+    frameDue.start(static_cast<int>((remaining + 999'999) / 1'000'000));
+    wait.exec();
 }
 
 void TFrmMain::ButtonAnimateAndStopClick()

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QElapsedTimer;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -186,6 +187,12 @@ public:
     //! The path of the last picture saved (empty before the first save).
     [[nodiscard]] const QString& lastSavedPicture() const { return m_lastSavedPicture; }
 
+    //! Whether the animation's frames follow the screen's refresh rate, as they do unless turned off
+    //! here. Off, frames are drawn back to back as fast as the machine allows, letting events run
+    //! once between two: for the tests, which count a frame per pass of the event loop, and the soak
+    //! run. Nothing the user can reach turns it off.
+    void setFramePacing(bool paced) { m_pacedFrames = paced; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -215,12 +222,16 @@ private:
     void placeDialogAtCursor(QWidget* dialog) const;
     //! Lets pending window events run once.
     static void processPendingEvents();
+    //! Between two frames of the animation: lets the window's events run until the next frame is
+    //! due on the screen's refresh (due, in the nanoseconds of clock, is moved on to it).
+    void waitForNextFrame(const QElapsedTimer& clock, std::int64_t& due) const;
     void enterFullScreen();
     void leaveFullScreen();
 
     QString m_programFolder;
     QString m_lastSavedPicture;
     bool m_closed = false;
+    bool m_pacedFrames = true;
 };
 
 //! The main window of the program.

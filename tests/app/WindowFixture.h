@@ -93,6 +93,9 @@ public:
         rng::seed(99);
         FrmMain = new TFrmMain(folder.path());
         window = FrmMain;
+        // Frames back to back, one pass of the event loop each, which runAnimation counts; the tests
+        // of the paced animation turn pacing on again.
+        window->setFramePacing(false);
         FrmAddNoiseBackGround = new TFrmAddNoiseBackGround(window);
         FrmTeinteOvix = new TFrmTeinteOvix(window);
         if (show) {

@@ -63,6 +63,8 @@ private slots:
     void leavingFullScreenEnablesTheAnimationAgain();
     void keysGoOnToTheFocusedControl();
     void closingDuringAnimationDrawsNoFurtherFrame();
+    void pacedAnimationWaitsInTheEventLoop_data();
+    void pacedAnimationWaitsInTheEventLoop();
     void handlerErrorsAreReportedAndTheProgramGoesOn();
 };
 
@@ -805,6 +807,64 @@ void TestMainWindow::closingDuringAnimationDrawsNoFurtherFrame()
     QVERIFY(w->shape3d == nullptr);
     QVERIFY(w->ImageHistory == nullptr);
     QCOMPARE(w->animate, false);
+}
+
+void TestMainWindow::pacedAnimationWaitsInTheEventLoop_data()
+{
+    QTest::addColumn<QString>("action"); // taken between the third and the fourth frame
+    QTest::newRow("stop button") << QStringLiteral("stop");
+    QTest::newRow("final-image panel opened") << QStringLiteral("panel");
+    QTest::newRow("window closed") << QStringLiteral("close");
+}
+
+// Paced as the program runs it: between two frames the window waits for the screen's next refresh
+// in its event loop, where timers, clicks and closing are handled as they come; the frame's steps are
+// those of an unpaced run, and whatever stops the run stops it before another frame is drawn.
+void TestMainWindow::pacedAnimationWaitsInTheEventLoop()
+{
+    QFETCH(QString, action);
+    ProgramFolder folder;
+    folder.makeStandard();
+    WindowUnderTest w(folder);
+    w->setFramePacing(true);
+    int frames = 0;
+    const auto repaint = w->Image32bits->Bitmap.OnChange;
+    w->Image32bits->Bitmap.OnChange = [&] {
+        ++frames;
+        repaint();
+    };
+
+    int ticks = 0;
+    int framesAtAction = -1;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (frames < 3 || framesAtAction >= 0)
+            return;
+        framesAtAction = frames;
+        if (action == QLatin1String("stop"))
+            w->ButtonAnimateAndStop->click();
+        else if (action == QLatin1String("panel"))
+            w->ButtonOptionsAvantPlan->click();
+        else
+            w->close();
+    });
+    ticker.start(0);
+    QTest::mouseClick(w->ButtonAnimateAndStop, Qt::LeftButton); // returns when the loop ends
+    ticker.stop();
+
+    QCOMPARE(framesAtAction, 3);
+    QCOMPARE(frames, 3);
+    QCOMPARE(w->animate, false);
+    // Events ran while each frame waited for its turn, not just once after it.
+    QVERIFY2(ticks > frames, qPrintable(QStringLiteral("%1 ticks in %2 frames").arg(ticks).arg(frames)));
+    if (action == QLatin1String("close")) {
+        QVERIFY(w->shape3d == nullptr);
+        return;
+    }
+    QCOMPARE(w->anim.boucleX, 3);
+    QCOMPARE(w->ButtonAnimateAndStop->text(), utf8("Animation 3D"));
+    QVERIFY(w->ButtonBruitCCD->isEnabled() && w->ComboBoxNbrEtoiles->isEnabled());
 }
 
 void TestMainWindow::handlerErrorsAreReportedAndTheProgramGoesOn()

@@ -1,6 +1,7 @@
-// The window's rules without a window: the animation's drift and the drag step, the numbers read
+// The window's rules without a window: the animation's drift, pace and drag step, the numbers read
 // from the texts of lists, the free name of a saved picture, and the zoom bar's steps.
 #include "AnimationDrift.h"
+#include "FramePacing.h"
 #include "PictureFolder.h"
 #include "RatioSteps.h"
 #include "Random.h"
@@ -203,6 +204,49 @@ TEST(Animation, DragTurnsFiveStepsAndWraps)
     for (const Case& c : cases)
         EXPECT_EQ(animation::dragStep(c.angle, c.position, c.previous), c.expected)
             << c.angle << " moved from " << c.previous << " to " << c.position;
+}
+
+TEST(FramePacing, OneFramePerRefreshOfTheScreen)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        std::int64_t interval;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"60 Hz", 60.0, 16'666'667},      {"59.94 Hz", 59.94, 16'683'350}, {"144 Hz", 144.0, 6'944'444},
+        {"unknown: 0", 0.0, 16'666'667},  {"negative", -75.0, 16'666'667}, {"not a number", nan, 16'666'667},
+        {"infinite", inf, 16'666'667},    {"beyond 1000 Hz", 5000.0, 16'666'667},
+        {"below 1 Hz", 0.5, 16'666'667},  {"1 Hz", 1.0, 1'000'000'000},    {"1000 Hz", 1000.0, 1'000'000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(framepacing::frameInterval(c.rate), c.interval) << c.name;
+}
+
+// Frames keep their rhythm from one to the next; a frame that ran past its successor's time is
+// followed at once, and the rhythm starts again from there instead of catching up in a burst.
+TEST(FramePacing, FramesKeepTheirRhythmAndLateOnesDoNotBurst)
+{
+    constexpr std::int64_t interval = 16'666'667;
+    struct Case
+    {
+        const char* name;
+        std::int64_t lastDue;
+        std::int64_t now;
+        std::int64_t due;
+    };
+    const Case cases[] = {
+        {"the first frame, drawn in 3 ms", 0, 3'000'000, interval},
+        {"in rhythm: one interval after the last", 10 * interval, 10 * interval + 5'000'000, 11 * interval},
+        {"a timer that woke a little late keeps the rhythm", interval, interval + 900'000, 2 * interval},
+        {"due exactly now", interval, 2 * interval, 2 * interval},
+        {"a frame that took three intervals: now", interval, 4 * interval + 7, 4 * interval + 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(framepacing::nextFrameDue(c.lastDue, interval, c.now), c.due) << c.name;
 }
 
 // ---------------------------------------------------------------------------------------------
