@@ -48,6 +48,7 @@ private slots:
     void reloadWithMissingFileKeepsTheList();
     void savingANewNameAppendsASection();
     void savingAnExistingNameReplacesItInPlace();
+    void savingKeepsTheRestOfTheFileAsItWas();
     void savingAnotherFormOfANameReplacesIt_data();
     void savingAnotherFormOfANameReplacesIt();
     void savingUsesTheCheckedModelsFile();
@@ -273,6 +274,34 @@ void TestPresets::savingAnExistingNameReplacesItInPlace()
     pick(w->ComboBoxExempleOvix, 1);
     pick(w->ComboBoxExempleOvix, 0);
     QCOMPARE(w->ScrollBarDiametre->value(), 42);
+}
+
+// A file as shipped or kept by hand: a save changes the saved preset's lines or adds its section,
+// and nothing else; saving the same again leaves the file as it is.
+void TestPresets::savingKeepsTheRestOfTheFileAsItWas()
+{
+    ProgramFolder folder;
+    folder.addSpriteSet(QStringLiteral("etoilesOvix-noir&blanc-2"), {5});
+    const QByteArray shipped = "; Mes ovix\n"
+                               "[S\xC3\xA9lection...]\nNbrEtoiles=3000\nDiametre=13\nZoom=4000\nEtalement=66\n"
+                               "\n"
+                               "[Style M13]\nNbrEtoiles=6000\nDiametre=8\nZoom=5000\nEtalement=80\n";
+    folder.writeText(kPlummer, shipped);
+    WindowUnderTest w(folder);
+    w->ScrollBarZoom->setValue(4500);
+
+    const QByteArray added = shipped + "\n[Nouveau]\nNbrEtoiles=3000\nDiametre=13\nZoom=4500\nEtalement=66\n";
+    QVERIFY(saveAs(w, QStringLiteral("Nouveau")));
+    QCOMPARE(folder.readText(kPlummer), added);
+    QVERIFY(saveAs(w, QStringLiteral("Nouveau")));
+    QCOMPARE(folder.readText(kPlummer), added);
+
+    QVERIFY(saveAs(w, QStringLiteral("style m13")));
+    QByteArray replaced = added;
+    replaced.replace("[Style M13]\nNbrEtoiles=6000\nDiametre=8\nZoom=5000\nEtalement=80\n",
+                     "[Style M13]\nNbrEtoiles=3000\nDiametre=13\nZoom=4500\nEtalement=66\n");
+    QCOMPARE(folder.readText(kPlummer), replaced);
+    QVERIFY(w.errors.isEmpty());
 }
 
 void TestPresets::savingAnotherFormOfANameReplacesIt_data()
