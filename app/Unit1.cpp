@@ -81,12 +81,17 @@ void TFrmMain::FormCreate()
     QDir().mkpath(m_programFolder + kSaveFolder);
 
     // A preset file that cannot be read or a value that is not a whole number is reported, and
-    // start-up goes on with the bars as they stand: the steps below must run, or the window opens
-    // with no count of foreground stars chosen and no cluster drawn.
-    guarded([this] {
+    // start-up goes on: the steps below must run, or the window opens with no count of foreground
+    // stars chosen. The bars the preset did not set (all of them when the list is empty) take the
+    // fallback values, so that the first cluster is drawn at a size that shows it, not in a pixel.
+    std::size_t applied = 0;
+    guarded([&] {
         readExempleOvixInifileGetListe();
-        ComboBoxExempleOvixChange();
+        applySelectedPreset(applied);
     });
+    const auto bars = presetBars();
+    for (std::size_t i = applied; i < bars.size(); ++i)
+        bars[i]->setValue(QByteArray(presets::kPresetKeys[i].fallback).toInt());
     ComboBoxNbrEtoiles->setCurrentIndex(5);
     prepareAnimation();
     ButtonGoClick();
@@ -322,6 +327,12 @@ void TFrmMain::readExempleOvixInifileGetListe()
 
 void TFrmMain::ComboBoxExempleOvixChange()
 {
+    std::size_t applied = 0;
+    applySelectedPreset(applied);
+}
+
+void TFrmMain::applySelectedPreset(std::size_t& applied)
+{
     // An empty list has no preset to apply.
     if (ComboBoxExempleOvix->currentIndex() < 0)
         return;
@@ -335,6 +346,7 @@ void TFrmMain::ComboBoxExempleOvixChange()
     for (std::size_t i = 0; i < presets::kPresetKeys.size(); ++i) {
         const presets::PresetKey& key = presets::kPresetKeys[i];
         bars[i]->setValue(strToInt(QString::fromStdString(file.value(section, key.name, key.fallback))));
+        applied = i + 1;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class QCheckBox;
@@ -216,6 +217,9 @@ private:
     void addHistoryVersion();
     //! The preset file of the model checked now.
     [[nodiscard]] QString presetFilePath() const;
+    //! ComboBoxExempleOvixChange's work: sets the bars from the selected preset, key after key;
+    //! applied counts the bars set, also when a value that is not a whole number ends it early.
+    void applySelectedPreset(std::size_t& applied);
     //! The bars a preset sets, in the order of its keys (presets::kPresetKeys).
     [[nodiscard]] std::array<QScrollBar*, 4> presetBars() const;
     //! Puts a dialog's left edge at the cursor, vertically centred on it.

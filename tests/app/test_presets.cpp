@@ -41,7 +41,8 @@ private slots:
     void choosingAnEqualPresetRegeneratesNothing();
     void valuesOutOfRangeAreClamped();
     void nonIntegerValueStopsAtThatKey();
-    void nonIntegerValueAtStartupIsReportedAndStartupCompletes();
+    void startupGoesOnAfterAPresetItCannotApply_data();
+    void startupGoesOnAfterAPresetItCannotApply();
     void handEditedFiles_data();
     void handEditedFiles();
     void emptyFileLeavesAnEmptyList();
@@ -124,20 +125,40 @@ void TestPresets::nonIntegerValueStopsAtThatKey()
     QCOMPARE(bars(w), (QList<int>{1000, 20, 4000, 66}));
 }
 
-// A value that is not a whole number at start-up is reported, and start-up goes on: a cluster is
-// drawn and the final-image panel has its count of stars, so that none of its buttons later reports
-// "'' is not a valid integer value".
-void TestPresets::nonIntegerValueAtStartupIsReportedAndStartupCompletes()
+void TestPresets::startupGoesOnAfterAPresetItCannotApply_data()
 {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QList<int>>("barsAfterStartup");
+    // The keys before the bad value are applied; the bars after it take the fallback values.
+    QTest::newRow("first key") << QByteArray("[A]\nNbrEtoiles=1e3\n")
+                               << QStringList{QStringLiteral("'1e3' is not a valid integer value")}
+                               << QList<int>{30000, 13, 4000, 66};
+    QTest::newRow("third key") << QByteArray("[A]\nNbrEtoiles=1500\nDiametre=9\nZoom=4,5\nEtalement=70\n")
+                               << QStringList{QStringLiteral("'4,5' is not a valid integer value")}
+                               << QList<int>{1500, 9, 4000, 66};
+    QTest::newRow("a file without presets") << QByteArray("; rien\n") << QStringList()
+                                            << QList<int>{30000, 13, 4000, 66};
+}
+
+// A preset that cannot be applied at start-up is reported, and start-up goes on: a cluster is drawn
+// at a size that shows it, and the final-image panel has its count of stars, so that none of its
+// buttons later reports "'' is not a valid integer value".
+void TestPresets::startupGoesOnAfterAPresetItCannotApply()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, errors);
+    QFETCH(QList<int>, barsAfterStartup);
     ProgramFolder folder;
     folder.makeStandard();
-    folder.writeText(kPlummer, "[A]\nNbrEtoiles=1e3\n");
+    folder.writeText(kPlummer, content);
     WindowUnderTest w(folder);
-    QCOMPARE(w.errors, QStringList{QStringLiteral("'1e3' is not a valid integer value")});
+    QCOMPARE(w.errors, errors);
     QVERIFY(w->isVisible());
+    QCOMPARE(bars(w), barsAfterStartup);
     QCOMPARE(w->ComboBoxNbrEtoiles->currentText(), QStringLiteral("32"));
-    QCOMPARE(static_cast<int>(w->shape3d->TreeDimensionForm.size()), w->ScrollBarNbrEtoiles->value());
-    QVERIFY(litPixels(w.picture()) > 0);
+    QCOMPARE(static_cast<int>(w->shape3d->TreeDimensionForm.size()), barsAfterStartup.first());
+    QVERIFY(litPixels(w.picture()) > 1000);
 
     w->ButtonOptionsAvantPlan->click();
     w->ButtonAddEtoileAvantPlanPixels->click();
@@ -158,7 +179,7 @@ void TestPresets::nonIntegerValueAtStartupIsReportedAndStartupCompletes()
     w->ButtonRedrawOvix->click();
     w->ButtonSupprimerHistorique->click();
     QCOMPARE(w->ComboBoxImageHistory->count(), 0);
-    QCOMPARE(w.errors.size(), 1);
+    QCOMPARE(w.errors, errors);
 }
 
 void TestPresets::handEditedFiles_data()

@@ -226,8 +226,10 @@ void TestFileFaults::unreadablePresetFile()
     TFrmMain* frm = w.window;
     QCOMPARE(w.errors, QStringList{unreadable});
     QVERIFY(frm->isVisible());
-    // Start-up went on past the presets: a cluster is drawn and the foreground count is chosen.
-    QVERIFY(litPixels(w.picture()) > 0);
+    // Start-up went on past the presets with the fallback values: a cluster is drawn and the
+    // foreground count is chosen.
+    QCOMPARE(bars(frm), (QList<int>{30000, 13, 4000, 66}));
+    QVERIFY(litPixels(w.picture()) > 1000);
     QCOMPARE(frm->ComboBoxNbrEtoiles->currentText(), QStringLiteral("32"));
     QCOMPARE(frm->ComboBoxExempleOvix->count(), 7);
     QCOMPARE(frm->ComboBoxExempleOvix->currentText(), QString::fromUtf8("Sélection..."));
