@@ -1,4 +1,5 @@
-// The preset files read and written through SimpleIni, with the repairs its reading needs.
+// The preset files read through SimpleIni, with the repairs its reading needs, and saved by editing
+// only the saved preset's lines of the text, checked against what SimpleIni reads.
 #include "IniPresets.h"
 
 #include <SimpleIni.h>
