@@ -1,11 +1,16 @@
 // Small controls the windows need beyond Qt's own: the anchoring panel, the button that reports
-// mouse releases, and the key preview.
+// mouse releases, the key preview, and the bar that steps by a ratio.
 #include "Controls.h"
 
+#include "RatioSteps.h"
+
+#include <QAbstractSlider>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 TPanel::TPanel(QWidget* parent, int designWidth) : QFrame(parent), m_designWidth(designWidth)
 {
@@ -82,4 +87,60 @@ bool TKeyPreview::eventFilter(QObject* watched, QEvent* event)
             emit keyPressed(text.at(0));
     }
     return QObject::eventFilter(watched, event);
+}
+
+TRatioSteps::TRatioSteps(QAbstractSlider* bar) : QObject(bar), m_bar(bar)
+{
+    connect(bar, &QAbstractSlider::actionTriggered, this, &TRatioSteps::actionTriggered);
+    bar->installEventFilter(this);
+}
+
+void TRatioSteps::actionTriggered(int action)
+{
+    using ratiosteps::Size;
+    Size size = Size::Small;
+    bool up = true;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        up = false;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        size = Size::Page;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        size = Size::Page;
+        up = false;
+        break;
+    default:
+        return;
+    }
+    // The bar has moved its slider position by its own step and takes it as its value once this
+    // returns; the step is replaced here.
+    m_bar->setSliderPosition(ratiosteps::step(m_bar->value(), size, up, m_bar->minimum(), m_bar->maximum()));
+}
+
+bool TRatioSteps::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_bar || event->type() != QEvent::Wheel || !m_bar->isEnabled())
+        return QObject::eventFilter(watched, event);
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint angle = wheel->angleDelta();
+    int delta = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
+    if (wheel->inverted())
+        delta = -delta;
+    // A notch is 120 eighths of a degree; fine-grained wheels and touchpads send parts of one.
+    constexpr int kNotch = 120;
+    m_wheelAngle += std::clamp(delta, -20 * kNotch, 20 * kNotch);
+    // Turned away, the wheel moves the bar up, unless its controls are inverted (as Qt's own do).
+    const bool inverted = m_bar->invertedControls();
+    const auto away = inverted ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
+    const auto back = inverted ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub;
+    for (; m_wheelAngle >= kNotch; m_wheelAngle -= kNotch)
+        m_bar->triggerAction(away);
+    for (; m_wheelAngle <= -kNotch; m_wheelAngle += kNotch)
+        m_bar->triggerAction(back);
+    wheel->accept();
+    return true;
 }

@@ -82,3 +82,26 @@ private:
     QWidget* m_window;
     QPointer<QWindow> m_nativeWindow;
 };
+
+class QAbstractSlider;
+
+//! Makes a bar step by a ratio of its position (ratiosteps::step) instead of by a fixed amount: its
+//! arrows and arrow keys by a small step, clicks in its track and the Page keys by a page step, and
+//! each notch of the mouse wheel by a small step, in the direction the bar's keys take. Dragging the
+//! thumb, Home and End, and positions set by the program are left as they are. The bar's page step
+//! stays as it was, so the thumb keeps its size. Owned by the bar.
+class TRatioSteps : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TRatioSteps(QAbstractSlider* bar);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void actionTriggered(int action);
+
+    QAbstractSlider* m_bar;
+    int m_wheelAngle = 0; //!< the wheel's turn not yet taken as a notch, in eighths of a degree
+};

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -49,10 +48,11 @@ void fitLabel(QLabel* label, int width)
     QFont f = label->font();
     for (int percent = 100; percent >= 90; --percent) {
         f.setLetterSpacing(QFont::PercentageSpacing, percent);
-        if (QFontMetrics(f).horizontalAdvance(label->text()) <= width)
+        label->setFont(f);
+        // The label's own measure: the glyphs' outlines can reach a pixel beyond their advance.
+        if (label->sizeHint().width() <= width)
             break;
     }
-    label->setFont(f);
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint)
@@ -90,6 +90,10 @@ QScrollBar* parameterBar(QWidget* parent, const char* name, int min, int max, in
     bar->setValue(position);
     bar->setSingleStep(1);
     bar->setPageStep(1);
+    // Qt's scroll bars take keys and the wheel the way a page scrolls: Left and Page Up go toward the
+    // end, a wheel turned away toward the start. These bars are sliders: Right, Page Up and the wheel
+    // turned away make the value larger.
+    bar->setInvertedControls(false);
     return bar;
 }
 

@@ -61,7 +61,7 @@ QRadioButton* radioButton(QWidget* parent, const char* name, const QString& capt
 QComboBox* dropDownList(QWidget* parent, const char* name, const QStringList& items, int rowsShown);
 
 //! A horizontal bar from min to max at position, moving one step per arrow click and per click in
-//! the track.
+//! the track; Right, Page Up and the wheel turned away move it up, as a slider.
 QScrollBar* parameterBar(QWidget* parent, const char* name, int min, int max, int position);
 
 //! A sunken vertical line of the given width between groups of controls.

@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "FormParts.h"
+#include "FramePacing.h"
 #include "HandlerGuard.h"
 #include "ImageHistoryManager.h"
 #include "Image32.h"
@@ -16,12 +17,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <initializer_list>
 #include <string>
@@ -74,8 +79,18 @@ void TFrmMain::FormCreate()
 
     m_folders.makeFoldersAtStart();
 
-    readExempleOvixInifileGetListe();
-    ComboBoxExempleOvixChange();
+    // A preset file that cannot be read or a value that is not a whole number is reported, and
+    // start-up goes on: the steps below must run, or the window opens with no count of foreground
+    // stars chosen. The bars the preset did not set (all of them when the list is empty) take the
+    // fallback values, so that the first cluster is drawn at a size that shows it, not in a pixel.
+    std::size_t applied = 0;
+    guarded([&] {
+        readExempleOvixInifileGetListe();
+        applySelectedPreset(applied);
+    });
+    const auto bars = presetBars();
+    for (std::size_t i = applied; i < bars.size(); ++i)
+        bars[i]->setValue(QByteArray(presets::kPresetKeys[i].fallback).toInt());
     ComboBoxNbrEtoiles->setCurrentIndex(5);
     prepareAnimation();
     ButtonGoClick();
@@ -283,6 +298,13 @@ void TFrmMain::Button2Click()
 // ---------------------------------------------------------------------------------------------------
 // Presets
 
+static_assert(presets::kPresetKeys.size() == 4, "one bar per key of a preset");
+
+std::array<QScrollBar*, 4> TFrmMain::presetBars() const
+{
+    return {ScrollBarNbrEtoiles, ScrollBarDiametre, ScrollBarZoom, ScrollBarEtalement};
+}
+
 QString TFrmMain::presetFilePath(bool forSaving) const
 {
     const QString& name = RadioButtonModelPlummer->isChecked() ? kPresetPlummer : kPresetGenerique;
@@ -305,6 +327,12 @@ void TFrmMain::readExempleOvixInifileGetListe()
 
 void TFrmMain::ComboBoxExempleOvixChange()
 {
+    std::size_t applied = 0;
+    applySelectedPreset(applied);
+}
+
+void TFrmMain::applySelectedPreset(std::size_t& applied)
+{
     // An empty list has no preset to apply.
     if (ComboBoxExempleOvix->currentIndex() < 0)
         return;
@@ -314,10 +342,12 @@ void TFrmMain::ComboBoxExempleOvixChange()
     const presets::PresetFile file(toStd(presetFilePath()));
 
     // Each bar that moves runs its own handler before the next key is read.
-    ScrollBarNbrEtoiles->setValue(strToInt(QString::fromStdString(file.value(section, "NbrEtoiles", "30000"))));
-    ScrollBarDiametre->setValue(strToInt(QString::fromStdString(file.value(section, "Diametre", "13"))));
-    ScrollBarZoom->setValue(strToInt(QString::fromStdString(file.value(section, "Zoom", "7"))));
-    ScrollBarEtalement->setValue(strToInt(QString::fromStdString(file.value(section, "Etalement", "66"))));
+    const auto bars = presetBars();
+    for (std::size_t i = 0; i < presets::kPresetKeys.size(); ++i) {
+        const presets::PresetKey& key = presets::kPresetKeys[i];
+        bars[i]->setValue(strToInt(QString::fromStdString(file.value(section, key.name, key.fallback))));
+        applied = i + 1;
+    }
 }
 
 void TFrmMain::ButtonReloadIniOvixPredefiniClick()
@@ -331,11 +361,11 @@ void TFrmMain::ButtonSaveAsOvixPredefiniClick()
                                                QString());
     if (name.trimmed().isEmpty())
         return;
-    presets::writePreset(toStd(presetFilePath(true)), name.toStdString(),
-                             {{"NbrEtoiles", std::to_string(ScrollBarNbrEtoiles->value())},
-                              {"Diametre", std::to_string(ScrollBarDiametre->value())},
-                              {"Zoom", std::to_string(ScrollBarZoom->value())},
-                              {"Etalement", std::to_string(ScrollBarEtalement->value())}});
+    const auto bars = presetBars();
+    presets::PresetKeys keys;
+    for (std::size_t i = 0; i < presets::kPresetKeys.size(); ++i)
+        keys.emplace_back(presets::kPresetKeys[i].name, std::to_string(bars[i]->value()));
+    presets::writePreset(toStd(presetFilePath(true)), name.toStdString(), keys);
     ButtonReloadIniOvixPredefiniClick();
 }
 
@@ -415,6 +445,11 @@ void TFrmMain::prepareAnimation()
 
 void TFrmMain::goAnimate()
 {
+    // Each run keeps its own rhythm: a run started inside another (a start clicked before a stopped
+    // loop has returned) paces itself.
+    QElapsedTimer clock;
+    clock.start();
+    std::int64_t due = 0;
     while (animate) {
         if (!shape3d) {
             animate = false;
@@ -425,7 +460,28 @@ void TFrmMain::goAnimate()
         shape3d->Rotate(angles.x, angles.y, angles.z);
         currentModeRedraw();
         processPendingEvents();
+        if (m_pacedFrames && animate)
+            waitForNextFrame(clock, due);
     }
+}
+
+void TFrmMain::waitForNextFrame(const QElapsedTimer& clock, std::int64_t& due) const
+{
+    const QScreen* display = screen();
+    due = framepacing::nextFrameDue(due, framepacing::frameInterval(display ? display->refreshRate() : 0.0),
+                                    clock.nsecsElapsed());
+    const std::int64_t remaining = due - clock.nsecsElapsed();
+    if (remaining <= 0)
+        return;
+    // The wait is the event loop itself, so clicks, keys, resizes and closing are handled as they
+    // come; a precise timer ends it, to the millisecond above (the rhythm is kept in nanoseconds).
+    QEventLoop wait;
+    QTimer frameDue;
+    frameDue.setTimerType(Qt::PreciseTimer);
+    frameDue.setSingleShot(true);
+    connect(&frameDue, &QTimer::timeout, &wait, &QEventLoop::quit);
+    frameDue.start(static_cast<int>((remaining + 999'999) / 1'000'000));
+    wait.exec();
 }
 
 void TFrmMain::ButtonAnimateAndStopClick()

@@ -10,10 +10,13 @@
 #include <QPoint>
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 class QCheckBox;
 class QComboBox;
+class QElapsedTimer;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -192,6 +195,12 @@ public:
     //! The path of the last picture saved (empty before the first save).
     [[nodiscard]] const QString& lastSavedPicture() const { return m_lastSavedPicture; }
 
+    //! Whether the animation's frames follow the screen's refresh rate, as they do unless turned off
+    //! here. Off, frames are drawn back to back as fast as the machine allows, letting events run
+    //! once between two: for the tests, which count a frame per pass of the event loop, and the soak
+    //! run. Nothing the user can reach turns it off.
+    void setFramePacing(bool paced) { m_pacedFrames = paced; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -215,10 +224,18 @@ private:
     void addHistoryVersion();
     //! The preset file of the model checked now, to read or to save into.
     [[nodiscard]] QString presetFilePath(bool forSaving = false) const;
+    //! ComboBoxExempleOvixChange's work: sets the bars from the selected preset, key after key;
+    //! applied counts the bars set, also when a value that is not a whole number ends it early.
+    void applySelectedPreset(std::size_t& applied);
+    //! The bars a preset sets, in the order of its keys (presets::kPresetKeys).
+    [[nodiscard]] std::array<QScrollBar*, 4> presetBars() const;
     //! Puts a dialog's left edge at the cursor, vertically centred on it.
     void placeDialogAtCursor(QWidget* dialog) const;
     //! Lets pending window events run once.
     static void processPendingEvents();
+    //! Between two frames of the animation: lets the window's events run until the next frame is
+    //! due on the screen's refresh (due, in the nanoseconds of clock, is moved on to it).
+    void waitForNextFrame(const QElapsedTimer& clock, std::int64_t& due) const;
     void enterFullScreen();
     void leaveFullScreen();
 
@@ -226,6 +243,7 @@ private:
     folders::ProgramFolders m_folders;
     QString m_lastSavedPicture;
     bool m_closed = false;
+    bool m_pacedFrames = true;
 };
 
 //! The main window of the program.

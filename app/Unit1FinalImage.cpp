@@ -6,6 +6,7 @@
 #include "FormParts.h"
 #include "ImageHistoryManager.h"
 #include "Image32.h"
+#include "ImageFile.h"
 #include "PictureFolder.h"
 #include "ProgramFiles.h"
 #include "TextNumbers.h"
@@ -145,7 +146,7 @@ void TFrmMain::ButtonSaveImageClick()
 {
     // A save never replaces an earlier picture.
     const QString path = pictures::freePicturePath(m_folders.pictureFolderForSaving(), QDateTime::currentDateTime());
-    Image32bits->Bitmap.SaveToFile(toStd(path));
+    imagefile::saveBmpFile(toStd(path), Image32bits->Bitmap, imagefile::BmpAlpha::Opaque);
     m_lastSavedPicture = path;
     showMessage(utf8("Image enregistrée : ") + QDir::toNativeSeparators(path));
 }

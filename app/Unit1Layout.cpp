@@ -257,6 +257,9 @@ void TFrmMain::buildPanelOptionOvixEtoiles()
     p->place(ScrollBarNbrEtoiles, 100, 62, kDesignWidth - 110, 18, TPanel::AnchorLeftRight);
     p->place(ScrollBarDiametre, 100, 84, kDesignWidth - 110, 18, TPanel::AnchorLeftRight);
     p->place(ScrollBarZoom, 100, 106, kDesignWidth - 110, 18, TPanel::AnchorLeftRight);
+    // One position of the zoom bar is a thousandth of the scale, too little to see: its arrows,
+    // track, keys and wheel step by a ratio of the zoom instead.
+    new TRatioSteps(ScrollBarZoom);
     // The spread bar is shorter: "D" stands at its right end.
     p->place(ScrollBarEtalement, 100, 128, kDesignWidth - 146, 18, TPanel::AnchorLeftRight);
     Button2 = button(p, "Button2", QStringLiteral("D"),
@@ -283,6 +286,7 @@ void TFrmMain::buildPanelOptionsAvantPlan()
     ButtonRedrawOvix->setAutoDefault(false);
     p->place(ButtonRedrawOvix, 295, 6, 129, 24);
     placeLabel(Label20, "Label20", utf8("Historique des changements  :"), 430, 9, 166);
+    fitLabel(Label20, 166);
     ComboBoxImageHistory = dropDownList(p, "ComboBoxImageHistory", {}, 10);
     ComboBoxImageHistory->setToolTip(utf8("Sélectionner une version précédante. Note : Si vous quitter ce panneau ou "
                                           "redimensionner l'application, l'historique sera vidé."));
@@ -506,6 +510,9 @@ void TFrmMain::enterFullScreen()
 void TFrmMain::leaveFullScreen()
 {
     Panel1->show();
+    // Full screen closed the final-image panel without enabling the animation again; with that
+    // panel gone nothing else holds the button back.
+    ButtonAnimateAndStop->setEnabled(PanelOptionsAvantPlan->isHidden());
     // Changing the flags re-creates the native window, so only when there is something to change.
     if (windowFlags().testFlag(Qt::FramelessWindowHint)) {
         setWindowFlag(Qt::FramelessWindowHint, false);

@@ -1,5 +1,7 @@
-// The program's entry: the dark look, the main window and the two dialogs, then the event loop.
+// The program's entry: the dark look and Qt's texts in French, the main window and the two
+// dialogs, then the event loop.
 #include "DarkStyle.h"
+#include "QtFrench.h"
 #include "Unit1.h"
 #include "addNoiseBackGround.h"
 #include "teinteOvix.h"
@@ -17,6 +19,7 @@ int main(int argc, char* argv[])
         icon.addFile(QStringLiteral(":/icons/" OVIX_APP_ID "-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     applyDarkStyle();
+    installQtFrench(); // without the translation installed, Qt's few texts stay in English
 
     FrmMain = new TFrmMain;
     FrmAddNoiseBackGround = new TFrmAddNoiseBackGround(FrmMain);

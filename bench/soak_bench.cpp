@@ -7,7 +7,10 @@
 //   ovix_soak [--duration=SECONDS]     (default 600; "90s" and "10m" are understood too)
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise, on the program folder
-// beside the executable with the shipped sprite sets and preset files. Exit status: 0 when the
+// beside the executable with the shipped sprite sets and preset files. Its frames are drawn back to
+// back, not paced to the screen as the program's are: the run means to put as many frames as the
+// machine can draw through the window's memory in its time, and its ticker counts one tick per
+// frame only so; the frame rates it prints are those of unpaced frames. Exit status: 0 when the
 // memory stayed within the bound, 1 when it did not, 2 when the window reported an error, 3 on a
 // bad command line or a window that could not be set up.
 #include "Controls.h"
@@ -136,6 +139,7 @@ int main(int argc, char** argv)
 
     auto* frm = new TFrmMain(QStringLiteral(OVIX_PROGRAM_DIR));
     FrmMain = frm;
+    frm->setFramePacing(false);
     frm->setMinimumSize(1, 1);
     const auto resizePicture = [frm](int w, int h) { frm->resize(w, h + frm->Panel1->height()); };
     resizePicture(kLargestWidth, kLargestHeight);

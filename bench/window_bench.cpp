@@ -1,6 +1,7 @@
 // Benchmarks of the window's frame path: what one frame of the animation costs in the real window
 // (turn, draw, hand the picture to the view, paint, dispatch events), next to the engine's own
-// frame (turn and draw) measured in the same run.
+// frame (turn and draw) measured in the same run; and the animation as the program runs it, paced to
+// the screen's refresh: its frames per second and the processor time it takes per second.
 //
 // The scene: 100000 stars, diameter 13, spread 0.66, Plummer law, zoom 10, on a 1920 x 1080
 // picture, with the shipped sprite sets. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM
@@ -13,12 +14,16 @@
 #include "teinteOvix.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 namespace {
 
@@ -50,11 +55,20 @@ void setSpriteMode(TFrmMain& w, bool sprites)
     (sprites ? static_cast<QRadioButton*>(w.RadioButtonRealiste) : w.RadioButtonPixel)->setChecked(true);
 }
 
-//! One frame of the animation loop in the real window: the loop ticks a zero-delay timer once per
-//! frame, and the benchmark's clock runs from one tick to the next.
+//! The processor time this process has used, in seconds (every thread).
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+//! One frame of the animation loop in the real window, drawn back to back (unpaced): the loop ticks
+//! a zero-delay timer once per frame, and the benchmark's clock runs from one tick to the next.
 void windowFrame(benchmark::State& state, bool sprites)
 {
     TFrmMain& w = window();
+    w.setFramePacing(false);
     setSpriteMode(w, sprites);
     if (w.canvasWidth != kWidth || w.canvasHeight != kHeight) {
         state.SkipWithError("the picture could not be made 1920 x 1080");
@@ -69,6 +83,51 @@ void windowFrame(benchmark::State& state, bool sprites)
     w.ButtonAnimateAndStopClick(); // returns when the loop ends
     ticker.stop();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+//! The animation as the program runs it, paced to the screen's refresh, for kPacedSeconds: frames per
+//! second (counted as pictures handed to the view), the processor seconds used per second of
+//! animation (1 would be a core kept busy), and the refresh rate the screen reports.
+constexpr int kPacedSeconds = 5;
+
+void pacedAnimation(benchmark::State& state, bool sprites)
+{
+    TFrmMain& w = window();
+    w.setFramePacing(true);
+    setSpriteMode(w, sprites);
+    if (w.canvasWidth != kWidth || w.canvasHeight != kHeight) {
+        state.SkipWithError("the picture could not be made 1920 x 1080");
+        return;
+    }
+    TBitmap32& picture = w.Image32bits->Bitmap;
+    const auto repaint = picture.OnChange;
+    long long frames = 0;
+    picture.OnChange = [&] {
+        ++frames;
+        repaint();
+    };
+    double seconds = 0.0;
+    double processor = 0.0;
+    for (auto _ : state) {
+        frames = 0;
+        QTimer::singleShot(kPacedSeconds * 1000, Qt::PreciseTimer, [&w] {
+            if (w.animate)
+                w.ButtonAnimateAndStopClick();
+        });
+        QElapsedTimer wall;
+        const double processorBefore = processorSeconds();
+        wall.start();
+        w.ButtonAnimateAndStopClick(); // returns when the loop ends
+        seconds = static_cast<double>(wall.nsecsElapsed()) * 1e-9;
+        processor = processorSeconds() - processorBefore;
+        state.SetIterationTime(seconds);
+    }
+    picture.OnChange = repaint;
+    w.setFramePacing(false);
+    const QScreen* screen = w.screen();
+    state.counters["fps"] = static_cast<double>(frames) / seconds;
+    state.counters["cpu_s_per_s"] = processor / seconds;
+    state.counters["refresh_hz"] = screen ? screen->refreshRate() : 0.0;
 }
 
 //! The engine's own frame on the same window: a turn and a drawing into the view's bitmap.
@@ -111,6 +170,8 @@ BENCHMARK_CAPTURE(windowFrame, pixels, false)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK_CAPTURE(engineFrame, sprites, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(windowFrame, sprites, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(dragStarBar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(pacedAnimation, pixels, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(pacedAnimation, sprites, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

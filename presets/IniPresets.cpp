@@ -1,4 +1,5 @@
-// The preset files read and written through SimpleIni, with the repairs its reading needs.
+// The preset files read through SimpleIni, with the repairs its reading needs, and saved by editing
+// only the saved preset's lines of the text, checked against what SimpleIni reads.
 #include "IniPresets.h"
 
 #include <SimpleIni.h>
@@ -139,6 +140,197 @@ std::string storedSectionName(const CSimpleIniA& ini, const std::string& name)
     return name;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Saving a preset into the text as it stands
+
+constexpr std::string_view kBlanks = " \t";
+
+//! The reader's comparison of section and key names: equal but for the case of ASCII letters.
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
+//! One line of a preset file, as the reader takes it.
+struct TextLine
+{
+    enum Kind { Blank, Comment, Header, Key, Other };
+    Kind kind = Other;
+    std::size_t end = 0;        //!< end of the line's content, before its line break
+    std::size_t next = 0;       //!< start of the next line
+    std::string_view name;      //!< a header's section name or a key's name, without blanks at the ends
+    std::size_t valueBegin = 0; //!< a key's value: after "=" and the blanks that follow it
+};
+
+//! The lines of text, broken at "\r\n", "\n" or a lone "\r", each told as the reader tells it. A
+//! header without its "]" on the same line is a comment, as withUnclosedHeadersAsComments makes it.
+std::vector<TextLine> scanLines(std::string_view text)
+{
+    std::vector<TextLine> lines;
+    std::size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (pos < text.size()) {
+        TextLine line;
+        line.end = std::min(text.find_first_of("\r\n", pos), text.size());
+        line.next = line.end;
+        if (line.end < text.size())
+            line.next += text.compare(line.end, 2, "\r\n") == 0 ? 2 : 1;
+        const std::string_view content = text.substr(pos, line.end - pos);
+        const std::size_t first = content.find_first_not_of(kBlanks);
+        if (first == std::string_view::npos) {
+            line.kind = TextLine::Blank;
+        } else if (content[first] == ';' || content[first] == '#') {
+            line.kind = TextLine::Comment;
+        } else if (content[first] == '[') {
+            const std::size_t close = content.find(']', first);
+            line.kind = close == std::string_view::npos ? TextLine::Comment : TextLine::Header;
+            if (close != std::string_view::npos)
+                line.name = trimmed(content.substr(first + 1, close - first - 1));
+        } else if (const std::size_t eq = content.find('=', first); eq != std::string_view::npos) {
+            line.kind = TextLine::Key;
+            line.name = trimmed(content.substr(first, eq - first));
+            const std::size_t value = content.find_first_not_of(kBlanks, eq + 1);
+            line.valueBegin = pos + (value == std::string_view::npos ? content.size() : value);
+        }
+        lines.push_back(line);
+        pos = line.next;
+    }
+    return lines;
+}
+
+//! Whether a new section at the end is set off by a blank line: as the file's last section is
+//! (a blank line before it or before the comments just above it), or, with no section to follow,
+//! as the shipped files are.
+bool setsSectionsOff(const std::vector<TextLine>& lines)
+{
+    for (std::size_t h = lines.size(); h-- > 1;) {
+        if (lines[h].kind != TextLine::Header)
+            continue;
+        std::size_t above = h;
+        while (above > 0 && lines[above - 1].kind == TextLine::Comment)
+            --above;
+        if (above == 0) // the first section, below the file's opening comments
+            break;
+        return lines[above - 1].kind == TextLine::Blank;
+    }
+    return true;
+}
+
+//! text with keys saved under the section stored (its name as the file spells it), by editing only
+//! the lines that hold those keys, or by adding lines.
+std::string editedText(std::string_view text, const std::string& stored, const std::string& typed,
+                       const PresetKeys& keys)
+{
+    const std::vector<TextLine> lines = scanLines(text);
+    const std::size_t breakAt = text.find_first_of("\r\n");
+    const std::string eol = breakAt != std::string_view::npos && text.compare(breakAt, 2, "\r\n") == 0 ? "\r\n" : "\n";
+
+    // The lines of the section: it may stand more than once, and its keys count from every place.
+    std::vector<std::size_t> sectionKeys;
+    std::size_t lastPlace = lines.size(); // its last header, or after that its last key
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind == TextLine::Header) {
+            inSection = sameIgnoringAsciiCase(lines[i].name, trimmed(stored));
+            if (inSection)
+                lastPlace = i;
+        } else if (inSection && lines[i].kind == TextLine::Key) {
+            sectionKeys.push_back(i);
+            lastPlace = i;
+        }
+    }
+
+    std::string out(text);
+    if (lastPlace == lines.size()) {
+        // A new preset goes at the end.
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r')
+            out += eol;
+        if (!lines.empty() && lines.back().kind != TextLine::Blank && setsSectionsOff(lines))
+            out += eol;
+        out += "[" + typed + "]" + eol;
+        for (const auto& [key, value] : keys)
+            out += key + "=" + value + eol;
+        return out;
+    }
+
+    // A key met more than once holds its last value: that line is the one to change. Keys the
+    // section lacks follow its last key. Edits are made from the end, so that offsets hold.
+    struct Edit
+    {
+        std::size_t at;
+        std::size_t length;
+        std::string text;
+        bool insertion = false;
+    };
+    std::vector<Edit> edits;
+    std::string added;
+    for (const auto& [key, value] : keys) {
+        const auto found = std::find_if(sectionKeys.rbegin(), sectionKeys.rend(),
+                                        [&](std::size_t i) { return sameIgnoringAsciiCase(lines[i].name, key); });
+        if (found != sectionKeys.rend())
+            edits.push_back({lines[*found].valueBegin, lines[*found].end - lines[*found].valueBegin, value});
+        else
+            added += key + "=" + value + eol;
+    }
+    if (!added.empty()) {
+        const TextLine& place = lines[lastPlace];
+        if (place.next == place.end) // the last line of a file without a final line break
+            edits.push_back({place.end, 0, eol + added.substr(0, added.size() - eol.size()), true});
+        else
+            edits.push_back({place.next, 0, added, true});
+    }
+    // Where an empty last value ends the file, the added keys go in first, so that the value
+    // written at the same place lands before them.
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.at != b.at ? a.at > b.at : a.insertion && !b.insertion;
+    });
+    for (const Edit& e : edits)
+        out.replace(e.at, e.length, e.text);
+    return out;
+}
+
+//! True when two files read alike: the same sections in the same order, each with the same keys
+//! and values. Comments and layout play no part.
+bool readAlike(const CSimpleIniA& a, const CSimpleIniA& b)
+{
+    const std::vector<std::string> names = allSectionNames(a);
+    if (names != allSectionNames(b))
+        return false;
+    for (const std::string& name : names) {
+        CSimpleIniA::TNamesDepend keysA;
+        CSimpleIniA::TNamesDepend keysB;
+        a.GetAllKeys(name.c_str(), keysA);
+        b.GetAllKeys(name.c_str(), keysB);
+        if (keysA.size() != keysB.size())
+            return false;
+        for (const auto& key : keysA) {
+            const char* va = a.GetValue(name.c_str(), key.pItem);
+            const char* vb = b.GetValue(name.c_str(), key.pItem);
+            if (va == nullptr || vb == nullptr || std::string_view(va) != std::string_view(vb))
+                return false;
+        }
+    }
+    return true;
+}
+
+//! The reader's own rewrite of a file, with one blank line between sections where it puts two.
+std::string withSingleBlankLines(std::string text)
+{
+    for (std::size_t at = text.find("\n\n\n"); at != std::string::npos; at = text.find("\n\n\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
 } // namespace
 
 std::vector<std::string> readSectionNames(const std::string& path)
@@ -206,8 +398,34 @@ bool isValidSectionName(const std::string& name)
     return name.find_first_of("\r\n]") == std::string::npos;
 }
 
-void writePreset(const std::string& path, const std::string& section,
-                 const std::vector<std::pair<std::string, std::string>>& keys)
+std::optional<std::string> textWithPreset(const std::string& text, const std::string& section,
+                                           const PresetKeys& keys)
+{
+    CSimpleIniA before;
+    if (!loadText(before, text))
+        return std::nullopt;
+    const std::string stored = storedSectionName(before, section);
+    const std::string edited = editedText(text, stored, section, keys);
+
+    // What the save means, as the reader's own rewrite of the file gives it.
+    CSimpleIniA meant;
+    meant.SetSpaces(false); // key=value, as the files are written by hand too
+    if (!loadText(meant, text))
+        return std::nullopt;
+    for (const auto& [key, value] : keys)
+        meant.SetValue(stored.c_str(), key.c_str(), value.c_str());
+    std::string rewritten;
+    if (meant.Save(rewritten) < 0)
+        return std::nullopt;
+
+    CSimpleIniA meantRead;
+    CSimpleIniA editedRead;
+    if (!loadText(meantRead, rewritten) || !loadText(editedRead, edited))
+        return std::nullopt;
+    return readAlike(meantRead, editedRead) ? edited : withSingleBlankLines(std::move(rewritten));
+}
+
+void writePreset(const std::string& path, const std::string& section, const PresetKeys& keys)
 {
     if (!isValidSectionName(section))
         throw std::runtime_error(
@@ -219,16 +437,11 @@ void writePreset(const std::string& path, const std::string& section,
     const QString qpath = QString::fromStdString(path);
     const std::string unableToWrite = "Unable to write to " + QDir::toNativeSeparators(qpath).toStdString();
 
-    CSimpleIniA ini;
-    ini.SetSpaces(false); // key=value, as the files are written by hand too
-    if (QFileInfo::exists(qpath) && !load(ini, path))
+    std::string old;
+    if (QFileInfo::exists(qpath) && !readFileText(path, old))
         throw std::runtime_error(unableToWrite);
-    const std::string stored = storedSectionName(ini, section);
-    for (const auto& [key, value] : keys)
-        ini.SetValue(stored.c_str(), key.c_str(), value.c_str());
-
-    std::string text;
-    if (ini.Save(text) < 0)
+    const std::optional<std::string> text = textWithPreset(old, section, keys);
+    if (!text)
         throw std::runtime_error(unableToWrite);
 
     // Unbuffered, and in a loop: a short write (the disk filling up) is followed by another, which
@@ -236,8 +449,8 @@ void writePreset(const std::string& path, const std::string& section,
     // flush and would put a cut-off file in the place of the old one.
     QSaveFile file(qpath);
     bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (std::size_t done = 0; written && done < text.size();) {
-        const qint64 n = file.write(text.data() + done, static_cast<qint64>(text.size() - done));
+    for (std::size_t done = 0; written && done < text->size();) {
+        const qint64 n = file.write(text->data() + done, static_cast<qint64>(text->size() - done));
         written = n > 0;
         if (written)
             done += static_cast<std::size_t>(n);

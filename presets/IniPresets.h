@@ -3,12 +3,32 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace presets {
+
+//! One of the four keys of a preset, with the value it takes when a preset lacks it.
+struct PresetKey
+{
+    const char* name;
+    const char* fallback;
+};
+
+//! The keys of a preset in the order they are read and written: the number of stars, the diameter,
+//! the zoom and the spread, as positions of their bars. The fallback zoom, 4000 (a scale of 4), is
+//! the first shipped Plummer preset's and frames a cluster of the fallback size; a thousandth of that
+//! would draw its 30000 stars in about one pixel.
+inline constexpr std::array<PresetKey, 4> kPresetKeys = {{
+    {"NbrEtoiles", "30000"},
+    {"Diametre", "13"},
+    {"Zoom", "4000"},
+    {"Etalement", "66"},
+}};
 
 //! The section names of an INI file, in file order, as raw bytes. Throws when the file cannot be read.
 [[nodiscard]] std::vector<std::string> readSectionNames(const std::string& path);
@@ -44,12 +64,22 @@ private:
 //! True when name can stand as a section name: a line break or a "]" would end the header early.
 [[nodiscard]] bool isValidSectionName(const std::string& name);
 
-//! Writes the keys under section (replacing the values of an existing section of that name, compared
-//! as PresetFile compares it, in place, or adding the section at the end), keeping the rest of the file. The whole file is written
-//! aside and renamed over the old one, so a refused write changes nothing. Throws
-//! "Unable to write to <path>" when the system refuses, and a message in the program's language
-//! for a name the file cannot hold.
-void writePreset(const std::string& path, const std::string& section,
-                 const std::vector<std::pair<std::string, std::string>>& keys);
+//! The keys of a preset and their values, in the order they are written.
+using PresetKeys = std::vector<std::pair<std::string, std::string>>;
+
+//! The text of a preset file after keys are saved under section: an existing section of that name
+//! (compared as PresetFile compares it) has those keys' values replaced on their own lines, and a
+//! key it lacks added after its last key; a new name adds the section at the end, set off as the
+//! file's sections are. Every other byte stays as it was: comments, blank lines, line endings, a
+//! byte-order mark, the spelling of names. Should the reader see the edited text otherwise than
+//! the save means (a text it reads in a way these edits cannot follow), the file is written anew
+//! from what the reader sees instead. Empty when the reader runs out of memory.
+[[nodiscard]] std::optional<std::string> textWithPreset(const std::string& text, const std::string& section,
+                                                        const PresetKeys& keys);
+
+//! Saves keys under section as textWithPreset does. The whole file is written aside and renamed
+//! over the old one, so a refused write changes nothing. Throws "Unable to write to <path>" when
+//! the system refuses, and a message in the program's language for a name the file cannot hold.
+void writePreset(const std::string& path, const std::string& section, const PresetKeys& keys);
 
 } // namespace presets

@@ -493,16 +493,17 @@ std::array<std::uint8_t, kWrittenHeaderSize> writtenHeader(int width, int height
     return h;
 }
 
-void storeRow(const TColor32* row, int width, std::uint8_t* out) noexcept
+void storeRow(const TColor32* row, int width, std::uint8_t* out, bool opaque) noexcept
 {
     if (width <= 0)
         return;
-    if constexpr (std::endian::native == std::endian::little) {
+    if (std::endian::native == std::endian::little && !opaque) {
         std::memcpy(out, row, std::size_t(width) * 4u);
-    } else {
-        for (int x = 0; x < width; ++x, out += 4)
-            writeU32(out, row[x]);
+        return;
     }
+    const TColor32 alpha = opaque ? 0xFF000000u : 0u; // [AAAAAAAA][RRRRRRRR][GGGGGGGG][BBBBBBBB]
+    for (int x = 0; x < width; ++x, out += 4)
+        writeU32(out, row[x] | alpha);
 }
 
 } // namespace imagefile::bmp

@@ -28,7 +28,7 @@ void decode(std::span<const std::uint8_t> data, TBitmap32& dst);
 [[nodiscard]] std::array<std::uint8_t, kWrittenHeaderSize> writtenHeader(int width, int height);
 
 //! Stores one raster row as BMP pixels (blue, green, red, alpha per pixel) at out, which holds
-//! width * 4 bytes.
-void storeRow(const TColor32* row, int width, std::uint8_t* out) noexcept;
+//! width * 4 bytes; with opaque, every alpha byte is written as 255 and the colours as they are.
+void storeRow(const TColor32* row, int width, std::uint8_t* out, bool opaque = false) noexcept;
 
 } // namespace imagefile::bmp

@@ -307,7 +307,7 @@ void loadImageFile(const std::string& fileName, TBitmap32& dst)
     decodeWithExtension(bytes, lowerExtension(fileName), dst);
 }
 
-std::string encodeBmp32(const TBitmap32& src)
+std::string encodeBmp32(const TBitmap32& src, BmpAlpha alpha)
 {
     const auto header = bmp::writtenHeader(src.Width(), src.Height());
     const std::size_t rowBytes = std::size_t(src.Width()) * 4u;
@@ -317,13 +317,13 @@ std::string encodeBmp32(const TBitmap32& src)
     p += header.size();
     // Rows go from the bottom of the picture to the top.
     for (int y = src.Height() - 1; y >= 0 && rowBytes > 0; --y, p += rowBytes)
-        bmp::storeRow(src.ScanLine(y), src.Width(), p);
+        bmp::storeRow(src.ScanLine(y), src.Width(), p, alpha == BmpAlpha::Opaque);
     return out;
 }
 
 // An empty picture (a side of 0) is written as a valid file of 122 bytes with that size; our
 // reader gives the same empty size back.
-void saveBmpFile(const std::string& fileName, const TBitmap32& src)
+void saveBmpFile(const std::string& fileName, const TBitmap32& src, BmpAlpha alpha)
 {
     const auto header = bmp::writtenHeader(src.Width(), src.Height()); // refuses before touching the disk
     TemporaryFile file(fileName);
@@ -336,7 +336,7 @@ void saveBmpFile(const std::string& fileName, const TBitmap32& src)
         std::vector<std::uint8_t> chunk(rowsPerChunk * rowBytes);
         std::size_t filled = 0;
         for (int y = src.Height() - 1; y >= 0; --y) {
-            bmp::storeRow(src.ScanLine(y), src.Width(), chunk.data() + filled);
+            bmp::storeRow(src.ScanLine(y), src.Width(), chunk.data() + filled, alpha == BmpAlpha::Opaque);
             filled += rowBytes;
             if (filled == chunk.size() || y == 0) {
                 file.write(chunk.data(), filled);

@@ -25,10 +25,20 @@ void decodeImage(std::span<const std::uint8_t> data, TBitmap32& dst);
 //! Reads a file and decodes it as above. An unreadable file throws with the system's reason.
 void loadImageFile(const std::string& fileName, TBitmap32& dst);
 
-//! Encodes src as a 32-bit BMP file with a version-4 information header.
-[[nodiscard]] std::string encodeBmp32(const TBitmap32& src);
+//! What a written BMP file holds in its alpha bytes.
+enum class BmpAlpha
+{
+    AsStored, //!< each pixel's own alpha: sprites and test pictures read back exactly
+    Opaque,   //!< 255 everywhere: the picture as the screen shows it, whatever its alpha in memory
+};
 
-//! Writes src as a 32-bit BMP through a temporary file renamed over fileName when complete.
-void saveBmpFile(const std::string& fileName, const TBitmap32& src);
+//! Encodes src as a 32-bit BMP file with a version-4 information header. Header, masks and row
+//! order are the same for both alpha choices; only the alpha bytes differ.
+[[nodiscard]] std::string encodeBmp32(const TBitmap32& src, BmpAlpha alpha = BmpAlpha::AsStored);
+
+//! Writes src as a 32-bit BMP through a temporary file renamed over fileName when complete. A
+//! picture for people to look at is written Opaque: star colours carry alpha 0 in memory, and every
+//! viewer that honours the file's alpha mask would show them transparent.
+void saveBmpFile(const std::string& fileName, const TBitmap32& src, BmpAlpha alpha = BmpAlpha::AsStored);
 
 } // namespace imagefile

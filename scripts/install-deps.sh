@@ -16,7 +16,7 @@ EOF
 
 # desktop-file-utils and appstream check the desktop entry and the AppStream description; dpkg-dev
 # gives CPack the shared-library dependencies of the Debian package.
-packages="build-essential cmake pkg-config qt6-base-dev libsimpleini-dev libgtest-dev libgmock-dev \
+packages="build-essential cmake pkg-config qt6-base-dev qt6-translations-l10n libsimpleini-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-open-sans desktop-file-utils appstream dpkg-dev"
 fuzz=0
 for group in "$@"; do

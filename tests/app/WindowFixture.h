@@ -93,6 +93,9 @@ public:
         rng::seed(99);
         FrmMain = new TFrmMain(folder.path());
         window = FrmMain;
+        // Frames back to back, one pass of the event loop each, which runAnimation counts; the tests
+        // of the paced animation turn pacing on again.
+        window->setFramePacing(false);
         FrmAddNoiseBackGround = new TFrmAddNoiseBackGround(window);
         FrmTeinteOvix = new TFrmTeinteOvix(window);
         if (show) {
@@ -149,6 +152,25 @@ inline bool savePresetAs(TFrmMain* w, const QString& name, const std::function<v
     });
     w->ButtonSaveAsOvixPredefini->click();
     return closer.ran();
+}
+
+//! Clicks the save button and accepts the confirmation; the saved file's path, or a null string
+//! when no confirmation came.
+inline QString savePicture(TFrmMain* w)
+{
+    ModalCloser<QMessageBox> closer([](QMessageBox* box) { box->accept(); });
+    w->ButtonSaveImage->click();
+    return closer.ran() ? w->lastSavedPicture() : QString();
+}
+
+//! A copy of a raster with every alpha byte 255: the picture as the screen shows it, and as a saved
+//! file holds it.
+inline std::unique_ptr<TBitmap32> opaque(const TBitmap32& b)
+{
+    auto copy = std::make_unique<TBitmap32>(b.Width(), b.Height());
+    for (int i = 0; i < b.Width() * b.Height(); ++i)
+        copy->Bits()[i] = b.Bits()[i] | 0xFF000000u;
+    return copy;
 }
 
 //! The number of pixels of a raster that are not opaque black.

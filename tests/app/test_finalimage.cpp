@@ -9,10 +9,13 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -55,6 +58,8 @@ private slots:
     void clearButtonEmptiesHistoryAndDrawsANewCluster();
     void redrawByKeyboardDrawsPixelsAndByMouseTheSelectedMode();
     void savingWritesA32BitBmpAndConfirms();
+    void savedPictureLooksLikeTheScreen_data();
+    void savedPictureLooksLikeTheScreen();
     void savingNeverReplacesAnEarlierPicture();
     void failedSaveShowsTheReasonAndChangesNothing();
 
@@ -264,14 +269,70 @@ void TestFinalImage::savingWritesA32BitBmpAndConfirms()
     QCOMPARE(static_cast<int>(le32(b, 18)), pic.Width());
     QCOMPARE(static_cast<int>(le32(b, 22)), pic.Height());
     QCOMPARE(le32(b, 30), 3u);
-    // The bottom row comes first, pixels as blue, green, red, alpha.
-    QCOMPARE(le32(b, 122), pic.Pixel(0, pic.Height() - 1));
+    // The bottom row comes first, pixels as blue, green, red, alpha; the alpha is 255.
+    QCOMPARE(le32(b, 122), pic.Pixel(0, pic.Height() - 1) | 0xFF000000u);
     const int x = pic.Width() / 2;
-    QCOMPARE(le32(b, 122 + (pic.Height() - 1) * pic.Width() * 4 + x * 4), pic.Pixel(x, 0));
+    QCOMPARE(le32(b, 122 + (pic.Height() - 1) * pic.Width() * 4 + x * 4), pic.Pixel(x, 0) | 0xFF000000u);
 
     TBitmap32 back;
     back.LoadFromFile(path.toStdString());
-    QVERIFY_SAME_PICTURE(back, pic);
+    QVERIFY_SAME_PICTURE(back, *opaque(pic));
+}
+
+void TestFinalImage::savedPictureLooksLikeTheScreen_data()
+{
+    QTest::addColumn<bool>("sprites");
+    QTest::newRow("pixels") << false;
+    QTest::newRow("sprites") << true;
+}
+
+// Star colours carry alpha 0 in the picture, which the screen ignores. The file must show what the
+// screen shows in every viewer, also in those that honour its alpha mask: laid over black or over
+// white, the saved picture has the screen's colours, pixel for pixel.
+void TestFinalImage::savedPictureLooksLikeTheScreen()
+{
+    QFETCH(bool, sprites);
+    TFrmMain* m = w->window;
+    m->BitBtn3->click();
+    if (sprites)
+        m->RadioButtonRealiste->click();
+    const TBitmap32& pic = w->picture();
+    QVERIFY(litPixels(pic) > 100);
+    if (!sprites) {
+        const int transparent = static_cast<int>(
+            std::count_if(pic.Bits(), pic.Bits() + pic.Width() * pic.Height(), [](TColor32 c) { return c >> 24 == 0; }));
+        QVERIFY2(transparent > 100, "the fixture should hold stars with alpha 0");
+    }
+
+    const auto before = snapshot(pic);
+    const QString path = savePicture(m);
+    QVERIFY(!path.isEmpty());
+    const QImage saved(path);
+    QVERIFY(!saved.isNull());
+    QCOMPARE(saved.size(), QSize(pic.Width(), pic.Height()));
+    for (const QRgb sky : {qRgb(0, 0, 0), qRgb(255, 255, 255)}) {
+        QImage flat(saved.size(), QImage::Format_RGB32);
+        flat.fill(sky);
+        {
+            QPainter painter(&flat);
+            painter.drawImage(0, 0, saved);
+        }
+        int differing = 0;
+        QString first;
+        for (int y = 0; y < pic.Height(); ++y)
+            for (int x = 0; x < pic.Width(); ++x)
+                if ((flat.pixel(x, y) & 0xFFFFFFu) != (pic.Pixel(x, y) & 0xFFFFFFu) && differing++ == 0)
+                    first = QStringLiteral("(%1, %2): %3 on the screen, %4 in the file")
+                                .arg(x).arg(y).arg(pic.Pixel(x, y) & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
+                                .arg(flat.pixel(x, y) & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("over %1: %2 pixels differ, the first at %3")
+                                                .arg(sky == qRgb(0, 0, 0) ? "black" : "white")
+                                                .arg(differing)
+                                                .arg(first)));
+    }
+    // The picture and the working raster keep their own alpha, which the drawing rules rely on.
+    QVERIFY_SAME_PICTURE(pic, *before);
+    QVERIFY_SAME_PICTURE(m->shape3d->bmpWorking, *before);
 }
 
 void TestFinalImage::savingNeverReplacesAnEarlierPicture()

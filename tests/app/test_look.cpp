@@ -1,6 +1,6 @@
 // The window under the program's own look (the dark theme and its font), as users see it: lists
-// that drop down with no more rows than they are given, and the thin separators of the bottom bar
-// and of the final-image panel.
+// that drop down with no more rows than they are given, the thin separators of the bottom bar and
+// of the final-image panel, and texts that fit their boxes.
 #include "WindowFixture.h"
 
 #include "DarkStyle.h"
@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QtTest>
 
 #include <utility>
@@ -21,6 +22,8 @@ private slots:
     void listsShowAtMostTheirRows_data();
     void listsShowAtMostTheirRows();
     void separatorsHaveTheirWidths();
+    void labelsFitTheirBoxes_data();
+    void labelsFitTheirBoxes();
 };
 
 void TestLook::initTestCase()
@@ -83,6 +86,52 @@ void TestLook::separatorsHaveTheirWidths()
         QVERIFY2(bar, name);
         QCOMPARE(bar->width(), width);
     }
+}
+
+void TestLook::labelsFitTheirBoxes_data()
+{
+    QTest::addColumn<QString>("panelButton"); // opens the panel, or empty for the bottom bar
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("bottom bar") << QString() << "Panel1";
+    QTest::newRow("cluster properties") << "ButtonOptionOvixEtoiles" << "PanelOptionOvixEtoiles";
+    QTest::newRow("final image") << "ButtonOptionsAvantPlan" << "PanelOptionsAvantPlan";
+    QTest::newRow("star type") << "ButtonTypeOvix" << "PanelTypeOvix";
+}
+
+// Every label shows its whole text in the font the program uses: on one line within its width, or
+// wrapped within its height. At the smallest window, where the bottom bar is tightest.
+void TestLook::labelsFitTheirBoxes()
+{
+    QFETCH(QString, panelButton);
+    QFETCH(QString, panel);
+    ProgramFolder folder;
+    folder.makeStandard();
+    WindowUnderTest w(folder);
+    w->resize(w->minimumSize());
+    if (!panelButton.isEmpty())
+        w->findChild<QPushButton*>(panelButton)->click();
+    auto* box = w->findChild<QWidget*>(panel);
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QTRY_COMPARE(w->size(), w->minimumSize());
+
+    const QList<QLabel*> labels = box->findChildren<QLabel*>();
+    QVERIFY(!labels.isEmpty());
+    QStringList clipped;
+    for (const QLabel* label : labels) {
+        if (!label->isVisibleTo(box) || label->text().isEmpty())
+            continue;
+        const QSize need = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width()))
+                                             : label->sizeHint();
+        if (need.width() > label->width() || need.height() > label->height())
+            clipped << QStringLiteral("%1 \"%2\": needs %3 x %4, has %5 x %6")
+                           .arg(label->objectName(), label->text())
+                           .arg(need.width())
+                           .arg(need.height())
+                           .arg(label->width())
+                           .arg(label->height());
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestLook)

@@ -13,7 +13,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -46,6 +49,7 @@ private slots:
     void panelToggles();
     void changingWidthWithFinalPanelOpenClearsHistory();
     void barsRegenerateAndZoomOnlyRedraws();
+    void zoomBarStepsByAShareOfTheZoom();
     void defaultSpreadButton();
     void modelSwitchAppliesOtherFile();
     void pixelAndSpriteModes();
@@ -55,8 +59,12 @@ private slots:
     void openingFinalPanelStopsAnimation();
     void dragTurnsByFiveSteps();
     void fullScreenAndKeys();
+    void leavingFullScreenEnablesTheAnimationAgain_data();
+    void leavingFullScreenEnablesTheAnimationAgain();
     void keysGoOnToTheFocusedControl();
     void closingDuringAnimationDrawsNoFurtherFrame();
+    void pacedAnimationWaitsInTheEventLoop_data();
+    void pacedAnimationWaitsInTheEventLoop();
     void handlerErrorsAreReportedAndTheProgramGoesOn();
 };
 
@@ -192,8 +200,10 @@ void TestMainWindow::startupWithoutPresetFileKeepsDesignItemsAndDefaults()
     QCOMPARE(w->ComboBoxExempleOvix->currentIndex(), 0);
     QCOMPARE(w->ScrollBarNbrEtoiles->value(), 30000);
     QCOMPARE(w->ScrollBarDiametre->value(), 13);
-    QCOMPARE(w->ScrollBarZoom->value(), 7);
+    // The zoom that frames a cluster of that size.
+    QCOMPARE(w->ScrollBarZoom->value(), 4000);
     QCOMPARE(w->ScrollBarEtalement->value(), 66);
+    QVERIFY(litPixels(w.picture()) > 1000);
     QVERIFY(w.errors.isEmpty());
 }
 
@@ -362,6 +372,64 @@ void TestMainWindow::barsRegenerateAndZoomOnlyRedraws()
     QCOMPARE(static_cast<int>(w->shape3d->TreeDimensionForm.size()), 50);
 }
 
+// One position of the zoom bar is a thousandth of the scale: arrows, track, keys and wheel step by a
+// share of the zoom instead, so that each of them changes the picture; the thumb keeps its size.
+void TestMainWindow::zoomBarStepsByAShareOfTheZoom()
+{
+    ProgramFolder folder;
+    folder.makeStandard();
+    WindowUnderTest w(folder);
+    w->ButtonOptionOvixEtoiles->click();
+    QScrollBar* zoom = w->ScrollBarZoom;
+    QTRY_VERIFY(zoom->isVisible());
+    QCOMPARE(zoom->value(), 4000);
+    const int pageStep = zoom->pageStep();
+    const int middle = zoom->height() / 2;
+    auto wheel = [zoom](int angle) {
+        QWheelEvent e(QPointF(zoom->width() / 2.0, zoom->height() / 2.0), zoom->mapToGlobal(QPointF(zoom->width() / 2.0, 2.0)),
+                      QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(zoom, &e);
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int expected;
+    };
+    const Step steps[] = {
+        {"right arrow", [&] { QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(zoom->width() - 3, middle)); }, 4200},
+        {"left arrow", [&] { QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(3, middle)); }, 4000},
+        {"track right of the thumb", [&] { QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(zoom->width() / 2, middle)); }, 5000},
+        {"Left key", [&] { QTest::keyClick(zoom, Qt::Key_Left); }, 4762},
+        {"Page Down key", [&] { QTest::keyClick(zoom, Qt::Key_PageDown); }, 3810},
+        {"Page Up key", [&] { QTest::keyClick(zoom, Qt::Key_PageUp); }, 4762},
+        {"wheel turned away", [&] { wheel(120); }, 5000},
+        {"half a notch back", [&] { wheel(-60); }, 5000},
+        {"the other half", [&] { wheel(-60); }, 4762},
+        {"Right key", [&] { QTest::keyClick(zoom, Qt::Key_Right); }, 5000},
+    };
+    zoom->setFocus();
+    for (const Step& step : steps) {
+        step.act();
+        QVERIFY2(zoom->value() == step.expected,
+                 qPrintable(QStringLiteral("%1: %2, expected %3").arg(step.what).arg(zoom->value()).arg(step.expected)));
+        QCOMPARE(w->ScrollBarZoomPosition, step.expected / 1000.0);
+        QCOMPARE(zoom->pageStep(), pageStep);
+    }
+
+    // The program's own settings are taken as they are, and the other bars keep their step of one,
+    // in the same directions.
+    zoom->setValue(7);
+    QCOMPARE(w->ScrollBarZoomPosition, 0.007);
+    QCOMPARE(w->ScrollBarDiametre->value(), 20);
+    QTest::keyClick(w->ScrollBarDiametre, Qt::Key_Right);
+    QTest::keyClick(w->ScrollBarDiametre, Qt::Key_PageUp);
+    QCOMPARE(w->ScrollBarDiametre->value(), 22);
+    QTest::keyClick(w->ScrollBarDiametre, Qt::Key_Left);
+    QCOMPARE(w->ScrollBarDiametre->value(), 21);
+}
+
 void TestMainWindow::defaultSpreadButton()
 {
     ProgramFolder folder;
@@ -406,7 +474,7 @@ void TestMainWindow::modelSwitchAppliesOtherFile()
     pick(w->ComboBoxExempleOvix, 0);
     QCOMPARE(w->ScrollBarNbrEtoiles->value(), 30000);
     QCOMPARE(w->ScrollBarDiametre->value(), 13);
-    QCOMPARE(w->ScrollBarZoom->value(), 7);
+    QCOMPARE(w->ScrollBarZoom->value(), 4000);
     QCOMPARE(w->ScrollBarEtalement->value(), 66);
 
     w->RadioButtonModelPlummer->click();
@@ -663,6 +731,39 @@ void TestMainWindow::fullScreenAndKeys()
     QVERIFY(!w->isFullScreen());
 }
 
+void TestMainWindow::leavingFullScreenEnablesTheAnimationAgain_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<bool>("enabledAfterTheKey");
+    // Full screen hides the final-image panel: nothing holds the animation back any more.
+    QTest::newRow("final-image panel, full screen, a key") << true << true;
+    // A key in the window also runs the way out of full screen; the panel is still open.
+    QTest::newRow("final-image panel, a key") << false << false;
+}
+
+void TestMainWindow::leavingFullScreenEnablesTheAnimationAgain()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(bool, enabledAfterTheKey);
+    ProgramFolder folder;
+    folder.makeStandard();
+    WindowUnderTest w(folder);
+    w->ButtonOptionsAvantPlan->click();
+    QVERIFY(!w->ButtonAnimateAndStop->isEnabled());
+    if (fullScreen) {
+        w->Button1->click();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        QVERIFY(!w->ButtonAnimateAndStop->isEnabled());
+    }
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.window));
+    typeKey(w.window, 'a');
+    QCOMPARE(!w->PanelOptionsAvantPlan->isHidden(), !fullScreen);
+    QCOMPARE(w->ButtonAnimateAndStop->isEnabled(), enabledAfterTheKey);
+    if (enabledAfterTheKey)
+        QCOMPARE(runAnimation(w.window, 2), 2);
+}
+
 void TestMainWindow::keysGoOnToTheFocusedControl()
 {
     ProgramFolder folder;
@@ -706,6 +807,64 @@ void TestMainWindow::closingDuringAnimationDrawsNoFurtherFrame()
     QVERIFY(w->shape3d == nullptr);
     QVERIFY(w->ImageHistory == nullptr);
     QCOMPARE(w->animate, false);
+}
+
+void TestMainWindow::pacedAnimationWaitsInTheEventLoop_data()
+{
+    QTest::addColumn<QString>("action"); // taken between the third and the fourth frame
+    QTest::newRow("stop button") << QStringLiteral("stop");
+    QTest::newRow("final-image panel opened") << QStringLiteral("panel");
+    QTest::newRow("window closed") << QStringLiteral("close");
+}
+
+// Paced as the program runs it: between two frames the window waits for the screen's next refresh
+// in its event loop, where timers, clicks and closing are handled as they come; the frame's steps are
+// those of an unpaced run, and whatever stops the run stops it before another frame is drawn.
+void TestMainWindow::pacedAnimationWaitsInTheEventLoop()
+{
+    QFETCH(QString, action);
+    ProgramFolder folder;
+    folder.makeStandard();
+    WindowUnderTest w(folder);
+    w->setFramePacing(true);
+    int frames = 0;
+    const auto repaint = w->Image32bits->Bitmap.OnChange;
+    w->Image32bits->Bitmap.OnChange = [&] {
+        ++frames;
+        repaint();
+    };
+
+    int ticks = 0;
+    int framesAtAction = -1;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (frames < 3 || framesAtAction >= 0)
+            return;
+        framesAtAction = frames;
+        if (action == QLatin1String("stop"))
+            w->ButtonAnimateAndStop->click();
+        else if (action == QLatin1String("panel"))
+            w->ButtonOptionsAvantPlan->click();
+        else
+            w->close();
+    });
+    ticker.start(0);
+    QTest::mouseClick(w->ButtonAnimateAndStop, Qt::LeftButton); // returns when the loop ends
+    ticker.stop();
+
+    QCOMPARE(framesAtAction, 3);
+    QCOMPARE(frames, 3);
+    QCOMPARE(w->animate, false);
+    // Events ran while each frame waited for its turn, not just once after it.
+    QVERIFY2(ticks > frames, qPrintable(QStringLiteral("%1 ticks in %2 frames").arg(ticks).arg(frames)));
+    if (action == QLatin1String("close")) {
+        QVERIFY(w->shape3d == nullptr);
+        return;
+    }
+    QCOMPARE(w->anim.boucleX, 3);
+    QCOMPARE(w->ButtonAnimateAndStop->text(), utf8("Animation 3D"));
+    QVERIFY(w->ButtonBruitCCD->isEnabled() && w->ComboBoxNbrEtoiles->isEnabled());
 }
 
 void TestMainWindow::handlerErrorsAreReportedAndTheProgramGoesOn()

@@ -1,7 +1,12 @@
 // Named presets in the two INI files: listing, applying, saving, and the files users edit by hand.
 #include "WindowFixture.h"
 
+#include "Controls.h"
+#include "QtFrench.h"
+
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,13 +41,15 @@ private slots:
     void choosingAnEqualPresetRegeneratesNothing();
     void valuesOutOfRangeAreClamped();
     void nonIntegerValueStopsAtThatKey();
-    void nonIntegerValueAtStartupEndsStartupEarly();
+    void startupGoesOnAfterAPresetItCannotApply_data();
+    void startupGoesOnAfterAPresetItCannotApply();
     void handEditedFiles_data();
     void handEditedFiles();
     void emptyFileLeavesAnEmptyList();
     void reloadWithMissingFileKeepsTheList();
     void savingANewNameAppendsASection();
     void savingAnExistingNameReplacesItInPlace();
+    void savingKeepsTheRestOfTheFileAsItWas();
     void savingAnotherFormOfANameReplacesIt_data();
     void savingAnotherFormOfANameReplacesIt();
     void savingUsesTheCheckedModelsFile();
@@ -50,6 +57,7 @@ private slots:
     void namesTheFileCannotHoldAreRefused_data();
     void namesTheFileCannotHoldAreRefused();
     void refusedWriteChangesNothing();
+    void nameBoxSpeaksFrench();
 };
 
 void TestPresets::listsSectionsInFileOrderAndAppliesTheFirst()
@@ -117,19 +125,61 @@ void TestPresets::nonIntegerValueStopsAtThatKey()
     QCOMPARE(bars(w), (QList<int>{1000, 20, 4000, 66}));
 }
 
-void TestPresets::nonIntegerValueAtStartupEndsStartupEarly()
+void TestPresets::startupGoesOnAfterAPresetItCannotApply_data()
 {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QList<int>>("barsAfterStartup");
+    // The keys before the bad value are applied; the bars after it take the fallback values.
+    QTest::newRow("first key") << QByteArray("[A]\nNbrEtoiles=1e3\n")
+                               << QStringList{QStringLiteral("'1e3' is not a valid integer value")}
+                               << QList<int>{30000, 13, 4000, 66};
+    QTest::newRow("third key") << QByteArray("[A]\nNbrEtoiles=1500\nDiametre=9\nZoom=4,5\nEtalement=70\n")
+                               << QStringList{QStringLiteral("'4,5' is not a valid integer value")}
+                               << QList<int>{1500, 9, 4000, 66};
+    QTest::newRow("a file without presets") << QByteArray("; rien\n") << QStringList()
+                                            << QList<int>{30000, 13, 4000, 66};
+}
+
+// A preset that cannot be applied at start-up is reported, and start-up goes on: a cluster is drawn
+// at a size that shows it, and the final-image panel has its count of stars, so that none of its
+// buttons later reports "'' is not a valid integer value".
+void TestPresets::startupGoesOnAfterAPresetItCannotApply()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, errors);
+    QFETCH(QList<int>, barsAfterStartup);
     ProgramFolder folder;
-    folder.addSpriteSet(QStringLiteral("etoilesOvix-noir&blanc-2"), {5});
-    folder.writeText(kPlummer, "[A]\nNbrEtoiles=1e3\n");
+    folder.makeStandard();
+    folder.writeText(kPlummer, content);
     WindowUnderTest w(folder);
-    QCOMPARE(w.errors, QStringList{QStringLiteral("'1e3' is not a valid integer value")});
-    // The window still opens; the steps after the presets did not run.
+    QCOMPARE(w.errors, errors);
     QVERIFY(w->isVisible());
-    QCOMPARE(w->ComboBoxNbrEtoiles->currentIndex(), -1);
-    QVERIFY(w->shape3d->TreeDimensionForm.empty());
-    QTest::mouseClick(w->ButtonGo, Qt::LeftButton);
-    QCOMPARE(static_cast<int>(w->shape3d->TreeDimensionForm.size()), w->ScrollBarNbrEtoiles->value());
+    QCOMPARE(bars(w), barsAfterStartup);
+    QCOMPARE(w->ComboBoxNbrEtoiles->currentText(), QStringLiteral("32"));
+    QCOMPARE(static_cast<int>(w->shape3d->TreeDimensionForm.size()), barsAfterStartup.first());
+    QVERIFY(litPixels(w.picture()) > 1000);
+
+    w->ButtonOptionsAvantPlan->click();
+    w->ButtonAddEtoileAvantPlanPixels->click();
+    pickText(w->ComboBoxTypeEtoilesAvantPlan, QStringLiteral("etoilesAvantPlan-petites"));
+    w->ButtonAddEtoileAvantPlan->click();
+    {
+        ModalCloser<TFrmAddNoiseBackGround> closer([](TFrmAddNoiseBackGround* d) { d->Button1->click(); });
+        w->ButtonBruitCCD->click();
+        QVERIFY(closer.ran());
+    }
+    {
+        ModalCloser<TFrmTeinteOvix> closer([](TFrmTeinteOvix* d) { d->Button1->click(); });
+        w->ButtonAppliqueTeinte->click();
+        QVERIFY(closer.ran());
+    }
+    QCOMPARE(w->ComboBoxImageHistory->count(), 4);
+    pick(w->ComboBoxImageHistory, 1);
+    w->ButtonRedrawOvix->click();
+    w->ButtonSupprimerHistorique->click();
+    QCOMPARE(w->ComboBoxImageHistory->count(), 0);
+    QCOMPARE(w.errors, errors);
 }
 
 void TestPresets::handEditedFiles_data()
@@ -142,11 +192,11 @@ void TestPresets::handEditedFiles_data()
                                           << QStringList{"Un", "Deux"} << QList<int>{111, 13, 222, 66};
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[S\xC3\xA9lection...]\nNbrEtoiles=333\n")
                                      << QStringList{QString::fromUtf8("Sélection...")}
-                                     << QList<int>{333, 13, 7, 66};
+                                     << QList<int>{333, 13, 4000, 66};
     QTest::newRow("latin-1 accents") << QByteArray("[Etal\xE9]\nNbrEtoiles=444\n")
-                                     << QStringList{QString::fromUtf8("Etalé")} << QList<int>{444, 13, 7, 66};
+                                     << QStringList{QString::fromUtf8("Etalé")} << QList<int>{444, 13, 4000, 66};
     QTest::newRow("comments and blanks") << QByteArray("; presets\n\n[ A ]\n  NbrEtoiles = 555  \n# end\n")
-                                         << QStringList{"A"} << QList<int>{555, 13, 7, 66};
+                                         << QStringList{"A"} << QList<int>{555, 13, 4000, 66};
     QTest::newRow("keys above the first section") << QByteArray("NbrEtoiles=5\n[A]\nZoom=666\n[]\nZoom=1\n")
                                                   << QStringList{"A"} << QList<int>{30000, 13, 666, 66};
     QTest::newRow("missing key and other keys") << QByteArray("[A]\nAutre=1\nZoom=666\n") << QStringList{"A"}
@@ -247,6 +297,34 @@ void TestPresets::savingAnExistingNameReplacesItInPlace()
     QCOMPARE(w->ScrollBarDiametre->value(), 42);
 }
 
+// A file as shipped or kept by hand: a save changes the saved preset's lines or adds its section,
+// and nothing else; saving the same again leaves the file as it is.
+void TestPresets::savingKeepsTheRestOfTheFileAsItWas()
+{
+    ProgramFolder folder;
+    folder.addSpriteSet(QStringLiteral("etoilesOvix-noir&blanc-2"), {5});
+    const QByteArray shipped = "; Mes ovix\n"
+                               "[S\xC3\xA9lection...]\nNbrEtoiles=3000\nDiametre=13\nZoom=4000\nEtalement=66\n"
+                               "\n"
+                               "[Style M13]\nNbrEtoiles=6000\nDiametre=8\nZoom=5000\nEtalement=80\n";
+    folder.writeText(kPlummer, shipped);
+    WindowUnderTest w(folder);
+    w->ScrollBarZoom->setValue(4500);
+
+    const QByteArray added = shipped + "\n[Nouveau]\nNbrEtoiles=3000\nDiametre=13\nZoom=4500\nEtalement=66\n";
+    QVERIFY(saveAs(w, QStringLiteral("Nouveau")));
+    QCOMPARE(folder.readText(kPlummer), added);
+    QVERIFY(saveAs(w, QStringLiteral("Nouveau")));
+    QCOMPARE(folder.readText(kPlummer), added);
+
+    QVERIFY(saveAs(w, QStringLiteral("style m13")));
+    QByteArray replaced = added;
+    replaced.replace("[Style M13]\nNbrEtoiles=6000\nDiametre=8\nZoom=5000\nEtalement=80\n",
+                     "[Style M13]\nNbrEtoiles=3000\nDiametre=13\nZoom=4500\nEtalement=66\n");
+    QCOMPARE(folder.readText(kPlummer), replaced);
+    QVERIFY(w.errors.isEmpty());
+}
+
 void TestPresets::savingAnotherFormOfANameReplacesIt_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -345,6 +423,25 @@ void TestPresets::refusedWriteChangesNothing()
     QCOMPARE(w.errors.first(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(folder.file(kGenerique)));
     QCOMPARE(items(w->ComboBoxExempleOvix), listBefore);
     QVERIFY(QFileInfo(folder.file(kGenerique)).isDir());
+}
+
+// The name box is Qt's own: its buttons speak French with Qt's translation, as the program loads it.
+void TestPresets::nameBoxSpeaksFrench()
+{
+    if (!installQtFrench())
+        QSKIP("Qt's French translation is not installed: qtbase_fr.qm in Qt's translations folder "
+              "(Debian package qt6-translations-l10n)");
+    ProgramFolder folder;
+    folder.makeStandard();
+    WindowUnderTest w(folder);
+    QStringList texts;
+    QVERIFY(savePresetAs(w.window, QStringLiteral(" "), [&](QInputDialog* dialog) {
+        if (const auto* box = dialog->findChild<QDialogButtonBox*>())
+            for (const QAbstractButton* b : box->buttons())
+                texts << b->text().remove(QLatin1Char('&'));
+    }));
+    texts.sort();
+    QCOMPARE(texts, (QStringList{QStringLiteral("Annuler"), QStringLiteral("OK")}));
 }
 
 QTEST_MAIN(TestPresets)

@@ -1,7 +1,9 @@
-// The window's rules without a window: the animation's drift and the drag step, the numbers read
-// from the texts of lists, and the free name of a saved picture.
+// The window's rules without a window: the animation's drift, pace and drag step, the numbers read
+// from the texts of lists, the free name of a saved picture, and the zoom bar's steps.
 #include "AnimationDrift.h"
+#include "FramePacing.h"
 #include "PictureFolder.h"
+#include "RatioSteps.h"
 #include "Random.h"
 #include "TempDir.h"
 #include "TextNumbers.h"
@@ -204,6 +206,49 @@ TEST(Animation, DragTurnsFiveStepsAndWraps)
             << c.angle << " moved from " << c.previous << " to " << c.position;
 }
 
+TEST(FramePacing, OneFramePerRefreshOfTheScreen)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        std::int64_t interval;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"60 Hz", 60.0, 16'666'667},      {"59.94 Hz", 59.94, 16'683'350}, {"144 Hz", 144.0, 6'944'444},
+        {"unknown: 0", 0.0, 16'666'667},  {"negative", -75.0, 16'666'667}, {"not a number", nan, 16'666'667},
+        {"infinite", inf, 16'666'667},    {"beyond 1000 Hz", 5000.0, 16'666'667},
+        {"below 1 Hz", 0.5, 16'666'667},  {"1 Hz", 1.0, 1'000'000'000},    {"1000 Hz", 1000.0, 1'000'000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(framepacing::frameInterval(c.rate), c.interval) << c.name;
+}
+
+// Frames keep their rhythm from one to the next; a frame that ran past its successor's time is
+// followed at once, and the rhythm starts again from there instead of catching up in a burst.
+TEST(FramePacing, FramesKeepTheirRhythmAndLateOnesDoNotBurst)
+{
+    constexpr std::int64_t interval = 16'666'667;
+    struct Case
+    {
+        const char* name;
+        std::int64_t lastDue;
+        std::int64_t now;
+        std::int64_t due;
+    };
+    const Case cases[] = {
+        {"the first frame, drawn in 3 ms", 0, 3'000'000, interval},
+        {"in rhythm: one interval after the last", 10 * interval, 10 * interval + 5'000'000, 11 * interval},
+        {"a timer that woke a little late keeps the rhythm", interval, interval + 900'000, 2 * interval},
+        {"due exactly now", interval, 2 * interval, 2 * interval},
+        {"a frame that took three intervals: now", interval, 4 * interval + 7, 4 * interval + 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(framepacing::nextFrameDue(c.lastDue, interval, c.now), c.due) << c.name;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Numbers read from texts
 // ---------------------------------------------------------------------------------------------
@@ -296,6 +341,62 @@ TEST(PictureFolder, FirstFreeNameNeverReplacesAPicture)
         const QString expected = folder + QLatin1Char('/') + QString::fromLatin1(c.expected);
         EXPECT_EQ(pictures::freePicturePath(folder, kWhen), expected) << c.name;
         EXPECT_EQ(pictures::freePicturePath(folder + QLatin1Char('/'), kWhen), expected) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The zoom bar's steps
+// ---------------------------------------------------------------------------------------------
+
+using ratiosteps::Size;
+
+// The zoom bar runs from 1 to 100000 (a scale of 0.001 to 100).
+TEST(RatioSteps, StepByAShareOfThePosition)
+{
+    struct Case
+    {
+        const char* name;
+        int from;
+        Size size;
+        bool up;
+        int to;
+    };
+    const Case cases[] = {
+        {"small up: 5 %", 4000, Size::Small, true, 4200},
+        {"small down: divided by 1.05", 4000, Size::Small, false, 3810},
+        {"page up: 25 %", 4000, Size::Page, true, 5000},
+        {"page down: divided by 1.25", 4000, Size::Page, false, 3200},
+        {"halves round to even: 10 x 1.05 = 10.5 is 10, then one more", 10, Size::Small, true, 11},
+        {"less than one position: one at least", 1, Size::Small, true, 2},
+        {"one at least, down", 2, Size::Small, false, 1},
+        {"at the bottom nothing moves", 1, Size::Page, false, 1},
+        {"at the top nothing moves", 100000, Size::Small, true, 100000},
+        {"a step past the top stops there", 90000, Size::Page, true, 100000},
+        {"a step past the bottom stops there", 3, Size::Page, false, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ratiosteps::step(c.from, c.size, c.up, 1, 100000), c.to) << c.name;
+}
+
+// Over the whole bar, every step moves, by one position at least and by its share at most, and a
+// step down comes back to where the step up started, give or take a position.
+TEST(RatioSteps, EveryStepMovesByItsShareAndTheWayBack)
+{
+    for (const Size size : {Size::Small, Size::Page}) {
+        const double ratio = size == Size::Small ? ratiosteps::kSmallRatio : ratiosteps::kPageRatio;
+        int steps = 0;
+        for (int p = 1; p < 100000; ++steps) {
+            const int next = ratiosteps::step(p, size, true, 1, 100000);
+            ASSERT_GT(next, p);
+            ASSERT_LE(next, std::max(p + 1, static_cast<int>(std::lround(p * ratio))));
+            // A step cut short by the top does not come back the whole way.
+            if (next < 100000) {
+                EXPECT_LE(std::abs(ratiosteps::step(next, size, false, 1, 100000) - p), 1) << p;
+            }
+            p = next;
+        }
+        // The whole bar in a couple of hundred arrow clicks, or some fifty track clicks.
+        EXPECT_LT(steps, size == Size::Small ? 260 : 60);
     }
 }
 

@@ -75,10 +75,10 @@ void TestFileFaults::handEditedPresetsSurviveASave_data()
                                           << QStringList{"Un", "Deux"} << QList<int>{111, 13, 222, 66};
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[S\xC3\xA9lection...]\nNbrEtoiles=333\n[M3]\nZoom=50\n")
                                      << QStringList{QString::fromUtf8("Sélection..."), "M3"}
-                                     << QList<int>{333, 13, 7, 66};
+                                     << QList<int>{333, 13, 4000, 66};
     QTest::newRow("latin-1 accents") << QByteArray("[Etal\xE9]\nNbrEtoiles=444\n[\xC9toile]\nZoom=60\n")
                                      << QStringList{QString::fromUtf8("Etalé"), QString::fromUtf8("Étoile")}
-                                     << QList<int>{444, 13, 7, 66};
+                                     << QList<int>{444, 13, 4000, 66};
     // A name met twice is one preset, at its first place, with the later value of a key met twice.
     QTest::newRow("duplicated section")
         << QByteArray("[A]\nNbrEtoiles=1000\nDiametre=20\n[B]\nNbrEtoiles=1500\n[A]\nNbrEtoiles=1200\nZoom=3000\n")
@@ -86,7 +86,7 @@ void TestFileFaults::handEditedPresetsSurviveASave_data()
     QTest::newRow("duplicated key") << QByteArray("[A]\nZoom=100\nEtalement=50\nZoom=200\n") << QStringList{"A"}
                                     << QList<int>{30000, 13, 200, 50};
     QTest::newRow("comments") << QByteArray("; mes presets\n[A]\n# petit\nNbrEtoiles=700\n\n[B]\nZoom=80\n")
-                              << QStringList{"A", "B"} << QList<int>{700, 13, 7, 66};
+                              << QStringList{"A", "B"} << QList<int>{700, 13, 4000, 66};
 }
 
 void TestFileFaults::handEditedPresetsSurviveASave()
@@ -164,9 +164,9 @@ void TestFileFaults::presetPathThatIsNoFile()
     message.reset();
     // The presets read as missing: the design items stay and the defaults apply.
     QCOMPARE(frm->ComboBoxExempleOvix->currentText(), QString::fromUtf8("Sélection..."));
-    QCOMPARE(bars(frm), (QList<int>{30000, 13, 7, 66}));
+    QCOMPARE(bars(frm), (QList<int>{30000, 13, 4000, 66}));
     pick(frm->ComboBoxExempleOvix, 1);
-    QCOMPARE(bars(frm), (QList<int>{30000, 13, 7, 66}));
+    QCOMPARE(bars(frm), (QList<int>{30000, 13, 4000, 66}));
 
     message = std::make_unique<StartupMessage>();
     frm->ButtonReloadIniOvixPredefini->click();
@@ -208,8 +208,9 @@ void TestFileFaults::presetFileBehindALink()
     QCOMPARE(entriesOf(folder.file(QStringLiteral("ailleurs"))), QStringList{QStringLiteral("presets.ini")});
 }
 
-// A preset file that is there but cannot be read is reported as such, at start-up and on "R"; the
-// list keeps its items, a preset chosen from it applies the defaults, and nothing is written over it.
+// A preset file that is there but cannot be read is reported as such, at start-up (which goes on)
+// and on "R"; the list keeps its items, a preset chosen from it applies the defaults, and nothing is
+// written over it.
 void TestFileFaults::unreadablePresetFile()
 {
     // Every read of the process's own memory at offset 0 fails with EIO, even for root.
@@ -225,6 +226,11 @@ void TestFileFaults::unreadablePresetFile()
     TFrmMain* frm = w.window;
     QCOMPARE(w.errors, QStringList{unreadable});
     QVERIFY(frm->isVisible());
+    // Start-up went on past the presets with the fallback values: a cluster is drawn and the
+    // foreground count is chosen.
+    QCOMPARE(bars(frm), (QList<int>{30000, 13, 4000, 66}));
+    QVERIFY(litPixels(w.picture()) > 1000);
+    QCOMPARE(frm->ComboBoxNbrEtoiles->currentText(), QStringLiteral("32"));
     QCOMPARE(frm->ComboBoxExempleOvix->count(), 7);
     QCOMPARE(frm->ComboBoxExempleOvix->currentText(), QString::fromUtf8("Sélection..."));
 
@@ -234,7 +240,7 @@ void TestFileFaults::unreadablePresetFile()
 
     frm->ScrollBarNbrEtoiles->setValue(4321);
     pick(frm->ComboBoxExempleOvix, 1);
-    QCOMPARE(bars(frm), (QList<int>{30000, 13, 7, 66}));
+    QCOMPARE(bars(frm), (QList<int>{30000, 13, 4000, 66}));
     QCOMPARE(static_cast<int>(frm->shape3d->TreeDimensionForm.size()), 30000);
 
     QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
@@ -365,7 +371,7 @@ void TestFileFaults::refusedPictureSave()
     QVERIFY(confirmation.ran());
     TBitmap32 back;
     back.LoadFromFile(frm->lastSavedPicture().toStdString());
-    QVERIFY_SAME_PICTURE(back, *picture);
+    QVERIFY_SAME_PICTURE(back, *opaque(*picture));
     QCOMPARE(w.errors.size(), 1);
 }
 

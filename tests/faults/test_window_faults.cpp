@@ -39,14 +39,6 @@ bool applyThroughDialog(QPushButton* button)
     return closer.ran();
 }
 
-//! Saves the picture, confirming the message box; returns the path written.
-QString savePicture(TFrmMain* frm)
-{
-    ModalCloser<QMessageBox> closer([](QMessageBox* box) { box->accept(); });
-    frm->ButtonSaveImage->click();
-    return closer.ran() ? frm->lastSavedPicture() : QString();
-}
-
 } // namespace
 
 class TestWindowFaults : public QObject
@@ -133,7 +125,7 @@ void TestWindowFaults::tinyPictureAreaAndBack()
     QCOMPARE(QFileInfo(saved).size(), 122 + qint64(width) * height * 4);
     TBitmap32 back;
     back.LoadFromFile(saved.toStdString());
-    QVERIFY_SAME_PICTURE(back, w.picture());
+    QVERIFY_SAME_PICTURE(back, *opaque(w.picture()));
     frm->BitBtn3->click();
 
     // Back to a usual size: the whole picture is drawn again.
@@ -184,7 +176,7 @@ void TestWindowFaults::largestPictureWithEveryStarAsASprite()
     QCOMPARE(QFileInfo(saved).size(), 122 + qint64(kWidth) * kHeight * 4);
     TBitmap32 back;
     back.LoadFromFile(saved.toStdString());
-    QVERIFY_SAME_PICTURE(back, w.picture());
+    QVERIFY_SAME_PICTURE(back, *opaque(w.picture()));
     QVERIFY2(w.errors.isEmpty(), qPrintable(w.errors.join(QLatin1Char('\n'))));
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -127,6 +128,21 @@ TEST(BmpWrite, RoundTripKeepsEveryPixelAndAlpha)
     }
 }
 
+// A picture for people to look at is written opaque: every alpha byte 255, and not one other byte
+// of the file differs from the picture written with its own alpha.
+TEST(BmpWrite, OpaqueWritingChangesOnlyTheAlphaBytes)
+{
+    TBitmap32 bmp;
+    fillSample(bmp);
+    const Bytes asStored = asBytes(imagefile::encodeBmp32(bmp));
+    const Bytes opaque = asBytes(imagefile::encodeBmp32(bmp, imagefile::BmpAlpha::Opaque));
+    ASSERT_EQ(opaque.size(), asStored.size());
+    EXPECT_TRUE(std::equal(opaque.begin(), opaque.begin() + 122, asStored.begin())) << "the header differs";
+    for (std::size_t at = 122; at < opaque.size(); ++at)
+        EXPECT_EQ(opaque[at], (at - 122) % 4 == 3 ? 255 : asStored[at]) << "byte " << at;
+    EXPECT_EQ(pixelsOf(bmp)[0], Color32(1, 2, 3, 0)) << "the picture in memory keeps its alpha";
+}
+
 TEST(BmpWrite, RefusesPicturesBeyondTheFormatsSizeFields)
 {
     // 32768 x 32767 pixels still fit in 32-bit size fields; one row more does not.
@@ -153,6 +169,15 @@ TEST_F(BmpSave, WritesTheEncodedBytesAndReadsBack)
     TBitmap32 back;
     back.LoadFromFile(file);
     EXPECT_EQ(pixelsOf(back), pixelsOf(bmp));
+}
+
+TEST_F(BmpSave, OpaqueFileHoldsTheOpaqueEncoding)
+{
+    TBitmap32 bmp;
+    fillSample(bmp);
+    const std::string file = path("opaque.bmp");
+    imagefile::saveBmpFile(file, bmp, imagefile::BmpAlpha::Opaque);
+    EXPECT_EQ(readFile(file), asBytes(imagefile::encodeBmp32(bmp, imagefile::BmpAlpha::Opaque)));
 }
 
 TEST_F(BmpSave, ReplacesAnExistingFile)
