@@ -1,5 +1,5 @@
 // The main window's final-image handlers: foreground stars, noise, tint, the picture history and
-// saving the picture.
+// saving the picture with its recipe.
 #include "Unit1.h"
 
 #include "ColorPickerHSV.h"
@@ -7,7 +7,9 @@
 #include "ImageHistoryManager.h"
 #include "Image32.h"
 #include "PictureFolder.h"
+#include "PictureRecipe.h"
 #include "ProgramFiles.h"
+#include "Random.h"
 #include "TextNumbers.h"
 #include "addNoiseBackGround.h"
 #include "teinteOvix.h"
@@ -16,6 +18,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 
 using gui::showMessage;
@@ -31,6 +34,7 @@ void TFrmMain::clearHistory()
 {
     if (ImageHistory)
         ImageHistory->Clear();
+    m_historyRecipes.clear();
     ComboBoxImageHistory->clear();
 }
 
@@ -39,6 +43,7 @@ void TFrmMain::addHistoryVersion()
     if (!ImageHistory)
         return;
     ImageHistory->Save(Image32bits->Bitmap);
+    m_historyRecipes.push_back(m_recipe);
     // Adding the first item would select it; the selection stays where it was.
     const int selected = ComboBoxImageHistory->currentIndex();
     ComboBoxImageHistory->addItem(QStringLiteral("Image v%1").arg(ImageHistory->GetCount()));
@@ -60,7 +65,8 @@ void TFrmMain::ButtonAddNoiseClick()
     const int deviation = strToInt(dialog->ComboBoxBruitDeviation->currentText());
     const bool colorNoise = dialog->CheckBoxColorNoise->isChecked();
     if (!dialog->Cancel)
-        shape3d->addGaussianNoise(Image32bits->Bitmap, mean, deviation, colorNoise);
+        applyRecordedStep(recipes::Noise{static_cast<double>(mean), static_cast<double>(deviation), colorNoise,
+                                         rng::freshSeed()});
     // A cancelled dialog still adds a version, equal to the one before.
     addHistoryVersion();
 }
@@ -81,7 +87,7 @@ void TFrmMain::ButtonAppliqueTeinteClick()
     const double intensity = strToFloat(dialog->ComboBoxTeinteColorIntensite->currentText());
     const TColor32 color = dialog->ColorPickerHSV1->SelectedColor();
     if (!dialog->Cancel)
-        shape3d->tintOvixFast(Image32bits->Bitmap, color, inner, peak, outer, intensity);
+        applyRecordedStep(recipes::Tint{color & 0xFFFFFFu, inner, peak, outer, intensity});
     addHistoryVersion();
 }
 
@@ -89,8 +95,8 @@ void TFrmMain::ButtonAddEtoileAvantPlanPixelsClick()
 {
     if (!shape3d)
         return;
-    const int count = strToInt(ComboBoxNbrEtoiles->currentText());
-    shape3d->DrawAvantPlanPixel(Image32bits->Bitmap, count);
+    // The number picked plays no part: the pixel stars' density follows from their chances alone.
+    applyRecordedStep(recipes::ForegroundPixels{rng::freshSeed()});
     addHistoryVersion();
 }
 
@@ -99,7 +105,14 @@ void TFrmMain::ButtonAddEtoileAvantPlanClick()
     if (!shape3d)
         return;
     const int count = strToInt(ComboBoxNbrEtoiles->currentText());
-    shape3d->DrawAvantPlanStars(Image32bits->Bitmap, count);
+    const std::string& set = shape3d->avantPlanSpritesPath();
+    if (set.empty()) {
+        // No foreground set could be loaded yet: nothing to stamp, and nothing to record.
+        shape3d->DrawAvantPlanStars(Image32bits->Bitmap, count);
+    } else {
+        applyRecordedStep(recipes::ForegroundStars{QFileInfo(QString::fromStdString(set)).fileName(), count,
+                                                   rng::freshSeed()});
+    }
     addHistoryVersion();
 }
 
@@ -117,10 +130,13 @@ void TFrmMain::ComboBoxImageHistoryClick()
 {
     if (ComboBoxImageHistory->count() == 0 || !ImageHistory)
         return;
-    const TBitmap32* version = ImageHistory->GetAt(ComboBoxImageHistory->currentIndex());
+    const int index = ComboBoxImageHistory->currentIndex();
+    const TBitmap32* version = ImageHistory->GetAt(index);
     if (!version)
         return;
     Image32bits->Bitmap.Assign(*version);
+    if (index < static_cast<int>(m_historyRecipes.size()))
+        m_recipe = m_historyRecipes[static_cast<std::size_t>(index)];
     if (shape3d)
         shape3d->setImageToBmpWorking(Image32bits->Bitmap);
 }
@@ -146,6 +162,9 @@ void TFrmMain::ButtonSaveImageClick()
     // A save never replaces an earlier picture.
     const QString path = pictures::freePicturePath(m_programFolder + kSaveFolder, QDateTime::currentDateTime());
     Image32bits->Bitmap.SaveToFile(toStd(path));
+    // How the picture was made, beside it; a recipe that cannot be written is an error like a
+    // picture that cannot.
+    recipes::writeRecipeFile(pictures::recipePathOf(path), m_recipe);
     m_lastSavedPicture = path;
     showMessage(utf8("Image enregistrée : ") + QDir::toNativeSeparators(path));
 }
