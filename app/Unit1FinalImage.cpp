@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -162,9 +163,14 @@ void TFrmMain::ButtonSaveImageClick()
     // A save never replaces an earlier picture.
     const QString path = pictures::freePicturePath(m_programFolder + kSaveFolder, QDateTime::currentDateTime());
     Image32bits->Bitmap.SaveToFile(toStd(path));
-    // How the picture was made, beside it; a recipe that cannot be written is an error like a
-    // picture that cannot.
-    recipes::writeRecipeFile(pictures::recipePathOf(path), m_recipe);
+    // How the picture was made, beside it. A recipe that cannot be written fails the save as a
+    // picture that cannot: the picture just written goes again, so a save leaves both files or neither.
+    try {
+        recipes::writeRecipeFile(pictures::recipePathOf(path), m_recipe);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
     m_lastSavedPicture = path;
     showMessage(utf8("Image enregistrée : ") + QDir::toNativeSeparators(path));
 }

@@ -429,8 +429,20 @@ void writeRecipeFile(const QString& path, const PictureRecipe& recipe)
 {
     const QByteArray text = toJson(recipe);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        fail(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    const auto refused = [&] { fail(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString())); };
+    // Unbuffered, and written until every byte is in: a buffered QSaveFile takes a short write on a
+    // full disk for success and commits a cut file. The next write after a short one fails with the
+    // system's reason. Not committed, the file aside is removed and any earlier recipe stays.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        refused();
+    for (qint64 done = 0; done < text.size();) {
+        const qint64 n = file.write(text.constData() + done, text.size() - done);
+        if (n <= 0)
+            refused();
+        done += n;
+    }
+    if (!file.commit())
+        refused();
 }
 
 PictureRecipe readRecipeFile(const QString& path)

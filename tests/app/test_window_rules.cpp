@@ -1,5 +1,5 @@
 // The window's rules without a window: the animation's drift and the drag step, the numbers read
-// from the texts of lists, and the free name of a saved picture.
+// from the texts of lists, and the free name of a saved picture and its recipe.
 #include "AnimationDrift.h"
 #include "PictureFolder.h"
 #include "Random.h"
@@ -281,6 +281,12 @@ TEST(PictureFolder, FirstFreeNameNeverReplacesAPicture)
         {"a gap is filled", {"2024-03-07-090503.bmp", "2024-03-07-090503-3.bmp"}, "2024-03-07-090503-2.bmp"},
         {"a folder of that name", {"2024-03-07-090503.bmp/"}, "2024-03-07-090503-2.bmp"},
         {"other seconds", {"2024-03-07-090502.bmp", "2024-03-07-090504.bmp"}, "2024-03-07-090503.bmp"},
+        // A picture's recipe goes beside it: a name is free only when neither file is there.
+        {"only the recipe taken", {"2024-03-07-090503.json"}, "2024-03-07-090503-2.bmp"},
+        {"picture and recipe of -2 taken apart",
+         {"2024-03-07-090503.bmp", "2024-03-07-090503-2.json", "2024-03-07-090503-3.bmp"},
+         "2024-03-07-090503-4.bmp"},
+        {"a recipe folder of that name", {"2024-03-07-090503.json/"}, "2024-03-07-090503-2.bmp"},
     };
     for (const Case& c : cases) {
         const testsupport::TempDir dir("pictures");
@@ -297,6 +303,13 @@ TEST(PictureFolder, FirstFreeNameNeverReplacesAPicture)
         EXPECT_EQ(pictures::freePicturePath(folder, kWhen), expected) << c.name;
         EXPECT_EQ(pictures::freePicturePath(folder + QLatin1Char('/'), kWhen), expected) << c.name;
     }
+}
+
+TEST(PictureFolder, RecipeLiesBesideItsPicture)
+{
+    EXPECT_EQ(pictures::recipePathOf(QStringLiteral("/a/b/2024-03-07-090503-2.bmp")),
+              QStringLiteral("/a/b/2024-03-07-090503-2.json"));
+    EXPECT_EQ(pictures::recipePathOf(QStringLiteral("/a/b.bmp/x.BMP")), QStringLiteral("/a/b.bmp/x.json"));
 }
 
 } // namespace
