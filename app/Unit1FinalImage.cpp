@@ -8,6 +8,7 @@
 #include "Image32.h"
 #include "PictureFolder.h"
 #include "PictureRecipe.h"
+#include "PictureReplay.h"
 #include "ProgramFiles.h"
 #include "Random.h"
 #include "TextNumbers.h"
@@ -19,7 +20,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPushButton>
 
 using gui::showMessage;
@@ -111,8 +111,7 @@ void TFrmMain::ButtonAddEtoileAvantPlanClick()
         // No foreground set could be loaded yet: nothing to stamp, and nothing to record.
         shape3d->DrawAvantPlanStars(Image32bits->Bitmap, count);
     } else {
-        applyRecordedStep(recipes::ForegroundStars{QFileInfo(QString::fromStdString(set)).fileName(), count,
-                                                   rng::freshSeed()});
+        applyRecordedStep(recipes::ForegroundStars{render::spriteSetName(set), count, rng::freshSeed()});
     }
     addHistoryVersion();
 }

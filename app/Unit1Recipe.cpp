@@ -5,21 +5,10 @@
 #include "Image32.h"
 #include "PictureReplay.h"
 
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include <algorithm>
 #include <limits>
-
-namespace {
-
-//! A sprite folder as a recipe names it: its last component, found again in the folders searched.
-QString setName(const std::string& path)
-{
-    return QFileInfo(QString::fromStdString(path)).fileName();
-}
-
-} // namespace
 
 void TFrmMain::noteNewCluster(std::int32_t colorMode, std::int32_t nbrEtoiles, std::int32_t diametre,
                               double etalement, TmodelOvix model)
@@ -33,7 +22,7 @@ void TFrmMain::noteNewCluster(std::int32_t colorMode, std::int32_t nbrEtoiles, s
     m_cluster.recolor.reset();
     // The sprites the stars were given: the list as the engine held it at the generation.
     const TSpriteSource& sprites = shape3d->generationSprites();
-    m_cluster.spriteSet = setName(sprites.path);
+    m_cluster.spriteSet = render::spriteSetName(sprites.path);
     m_cluster.brightness.reset();
     if (sprites.brightness)
         m_cluster.brightness = static_cast<std::int32_t>(std::clamp<std::int64_t>(

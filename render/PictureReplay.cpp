@@ -26,6 +26,12 @@ std::string findSpriteSet(const QString& name, const QStringList& folders)
                                  .toStdString());
 }
 
+QString spriteSetName(const std::string& folder)
+{
+    // Cleaned first, so that a trailing separator does not leave an empty name.
+    return QFileInfo(QDir::cleanPath(QString::fromStdString(folder))).fileName();
+}
+
 TmodelOvix engineModel(recipes::Model model)
 {
     return model == recipes::Model::Generique ? maGenerique : maPlummer;

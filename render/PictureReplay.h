@@ -20,6 +20,10 @@ inline constexpr double kAngleResolution = 0.125;
 //! Throws std::runtime_error naming the set and the folders searched when none does.
 [[nodiscard]] std::string findSpriteSet(const QString& name, const QStringList& folders);
 
+//! The name a recipe gives the sprite set in folder: the folder's last component. findSpriteSet
+//! finds it again.
+[[nodiscard]] QString spriteSetName(const std::string& folder);
+
 //! The engine's radial law for a recipe's model.
 [[nodiscard]] TmodelOvix engineModel(recipes::Model model);
 

@@ -221,6 +221,12 @@ TEST_F(Replay, SpriteSetsAreFoundByNameInTheFoldersGiven)
                                              folder.folders().front().toStdString());
     }
 
+    // The name a recipe keeps for a set's folder finds that folder again.
+    for (const std::string& path : {folder.set("etoilesOvix-test"), folder.set("etoilesOvix-test") + "/"}) {
+        EXPECT_EQ(render::spriteSetName(path), QStringLiteral("etoilesOvix-test")) << path;
+        EXPECT_EQ(render::findSpriteSet(render::spriteSetName(path), folder.folders()), folder.set("etoilesOvix-test"));
+    }
+
     // A recipe whose set is missing is refused before anything is drawn.
     PictureRecipe r = everyStepRecipe(DrawMode::Sprites);
     r.spriteSet = QStringLiteral("etoilesOvix-absent");
