@@ -1,4 +1,4 @@
-// Where a saved picture goes: the stamp of its date and time, then "-2", "-3", ... when taken.
+// Where a saved picture and its recipe go: the stamp of its date and time, then "-2", "-3", ... when taken.
 #include "PictureFolder.h"
 
 #include <QFileInfo>
@@ -14,11 +14,21 @@ QString freePicturePath(const QString& folder, const QDateTime& when)
 {
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     const QString stamp = stampOf(when);
-    // A save never replaces an earlier picture: a name already taken gets "-2", "-3", ...
+    // A save never replaces an earlier picture or recipe: a name already taken gets "-2", "-3", ...
+    const auto taken = [](const QString& picture) {
+        return QFileInfo::exists(picture) || QFileInfo::exists(recipePathOf(picture));
+    };
     QString path = base + stamp + QStringLiteral(".bmp");
-    for (int n = 2; QFileInfo::exists(path); ++n)
+    for (int n = 2; taken(path); ++n)
         path = base + stamp + QStringLiteral("-%1.bmp").arg(n);
     return path;
+}
+
+QString recipePathOf(const QString& picturePath)
+{
+    const QString bmp = QStringLiteral(".bmp");
+    const QString stem = picturePath.endsWith(bmp, Qt::CaseInsensitive) ? picturePath.chopped(bmp.size()) : picturePath;
+    return stem + QStringLiteral(".json");
 }
 
 } // namespace pictures

@@ -11,6 +11,7 @@
 #include "Image32.h"
 #include "IniPresets.h"
 #include "ProgramFiles.h"
+#include "Random.h"
 #include "TextNumbers.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
 #include <QScreen>
@@ -217,12 +219,15 @@ void TFrmMain::currentModeRedraw()
 {
     if (!shape3d)
         return;
-    if (RadioButtonPixel->isChecked())
+    if (RadioButtonPixel->isChecked()) {
         shape3d->DrawRotatedGlobularClusterWithPixels(Image32bits->Bitmap, centerX, centerY,
                                                       static_cast<float>(ScrollBarZoomPosition));
-    else
+        noteClusterDrawn(recipes::DrawMode::Pixels);
+    } else {
         shape3d->DrawRotatedGlobularClusterWithStars(Image32bits->Bitmap, centerX, centerY,
                                                      static_cast<float>(ScrollBarZoomPosition));
+        noteClusterDrawn(recipes::DrawMode::Sprites);
+    }
 }
 
 void TFrmMain::drawPixels()
@@ -231,6 +236,7 @@ void TFrmMain::drawPixels()
         return;
     shape3d->DrawRotatedGlobularClusterWithPixels(Image32bits->Bitmap, centerX, centerY,
                                                   static_cast<float>(ScrollBarZoomPosition));
+    noteClusterDrawn(recipes::DrawMode::Pixels);
 }
 
 void TFrmMain::processPendingEvents()
@@ -252,6 +258,7 @@ void TFrmMain::DrawNewCluster()
     const int nbrEtoiles = ScrollBarNbrEtoiles->value();
 
     shape3d->create3DGlobularClusterWithPlummerModel(colorMode, nbrEtoiles, diametre, etalement, model);
+    noteNewCluster(colorMode, nbrEtoiles, diametre, etalement, model);
     prepareAnimation();
     const animation::Angles angles = animation::roundedAngles(anim);
     shape3d->Rotate(angles.x, angles.y, angles.z);
@@ -394,16 +401,22 @@ void TFrmMain::RadioButtonRealisteClick()
     ComboBoxBrightness->setEnabled(true);
     ComboBoxPixelColor->setEnabled(false);
     ComboBoxTypeEtoilesOvix->setEnabled(true);
-    if (shape3d)
+    if (shape3d) {
         shape3d->DrawRotatedGlobularClusterWithStars(Image32bits->Bitmap, centerX, centerY,
                                                      static_cast<float>(ScrollBarZoomPosition));
+        noteClusterDrawn(recipes::DrawMode::Sprites);
+    }
 }
 
 void TFrmMain::ComboBoxPixelColorChange()
 {
     if (!shape3d)
         return;
-    shape3d->setStarsColorType(ComboBoxPixelColor->currentIndex());
+    // New random colours from a seed of their own, kept so that the picture can be made again.
+    const int scheme = ComboBoxPixelColor->currentIndex();
+    const std::uint64_t seed = rng::freshSeed();
+    shape3d->setStarsColorTypeSeeded(scheme, seed);
+    m_cluster.recolor = recipes::Recolor{scheme, seed};
     if (RadioButtonPixel->isChecked())
         drawPixels();
 }

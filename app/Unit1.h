@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AnimationDrift.h"
+#include "PictureRecipe.h"
 #include "ProgramFolders.h"
 #include "globularCluster3D.h"
 
@@ -13,12 +14,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QElapsedTimer;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -91,6 +94,8 @@ public:
     QLabel* Label9 = nullptr;
     QScrollBar* ScrollBarEtalement = nullptr;
     QPushButton* Button2 = nullptr;
+    QLabel* LabelGraine = nullptr;
+    QLineEdit* EditGraine = nullptr; //!< the current cluster's seed, read-only, to copy
 
     // Final-image panel.
     TPanel* PanelOptionsAvantPlan = nullptr;
@@ -194,6 +199,10 @@ public:
 
     //! The path of the last picture saved (empty before the first save).
     [[nodiscard]] const QString& lastSavedPicture() const { return m_lastSavedPicture; }
+    //! How the picture shown was made; saved beside it.
+    [[nodiscard]] const recipes::PictureRecipe& pictureRecipe() const { return m_recipe; }
+    //! The recipe of each history version, in the history's order.
+    [[nodiscard]] const std::vector<recipes::PictureRecipe>& historyRecipes() const { return m_historyRecipes; }
 
     //! Whether the animation's frames follow the screen's refresh rate, as they do unless turned off
     //! here. Off, frames are drawn back to back as fast as the machine allows, letting events run
@@ -218,6 +227,14 @@ private:
     void currentModeRedraw();
     //! Draws the stars as pixels whatever the mode.
     void drawPixels();
+    //! Records a new cluster generated with these values: its seed, sprites and values; shows the seed.
+    void noteNewCluster(std::int32_t colorMode, std::int32_t nbrEtoiles, std::int32_t diametre, double etalement,
+                        TmodelOvix model);
+    //! Records a drawing of the cluster in mode: the picture is now the cluster alone, turned and
+    //! zoomed as the engine and the window hold them.
+    void noteClusterDrawn(recipes::DrawMode mode);
+    //! Draws a finishing step over the picture and records it.
+    void applyRecordedStep(const recipes::Step& step);
     //! Empties the picture history and its list.
     void clearHistory();
     //! Stores the picture as a new version and lists it as "Image v" + count.
@@ -242,6 +259,12 @@ private:
     QString m_programFolder;
     folders::ProgramFolders m_folders;
     QString m_lastSavedPicture;
+    //! The cluster the engine holds: values, seed, recolour and sprite set (no drawing, no steps).
+    recipes::PictureRecipe m_cluster;
+    //! How the picture shown was made.
+    recipes::PictureRecipe m_recipe;
+    //! One recipe per history version, kept beside TImageHistoryManager in the same order.
+    std::vector<recipes::PictureRecipe> m_historyRecipes;
     bool m_closed = false;
     bool m_pacedFrames = true;
 };

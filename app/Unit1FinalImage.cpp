@@ -1,5 +1,5 @@
 // The main window's final-image handlers: foreground stars, noise, tint, the picture history and
-// saving the picture.
+// saving the picture with its recipe.
 #include "Unit1.h"
 
 #include "ColorPickerHSV.h"
@@ -8,7 +8,10 @@
 #include "Image32.h"
 #include "ImageFile.h"
 #include "PictureFolder.h"
+#include "PictureRecipe.h"
+#include "PictureReplay.h"
 #include "ProgramFiles.h"
+#include "Random.h"
 #include "TextNumbers.h"
 #include "addNoiseBackGround.h"
 #include "teinteOvix.h"
@@ -17,6 +20,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 
 using gui::showMessage;
@@ -32,6 +36,7 @@ void TFrmMain::clearHistory()
 {
     if (ImageHistory)
         ImageHistory->Clear();
+    m_historyRecipes.clear();
     ComboBoxImageHistory->clear();
 }
 
@@ -40,6 +45,7 @@ void TFrmMain::addHistoryVersion()
     if (!ImageHistory)
         return;
     ImageHistory->Save(Image32bits->Bitmap);
+    m_historyRecipes.push_back(m_recipe);
     // Adding the first item would select it; the selection stays where it was.
     const int selected = ComboBoxImageHistory->currentIndex();
     ComboBoxImageHistory->addItem(QStringLiteral("Image v%1").arg(ImageHistory->GetCount()));
@@ -61,7 +67,8 @@ void TFrmMain::ButtonAddNoiseClick()
     const int deviation = strToInt(dialog->ComboBoxBruitDeviation->currentText());
     const bool colorNoise = dialog->CheckBoxColorNoise->isChecked();
     if (!dialog->Cancel)
-        shape3d->addGaussianNoise(Image32bits->Bitmap, mean, deviation, colorNoise);
+        applyRecordedStep(recipes::Noise{static_cast<double>(mean), static_cast<double>(deviation), colorNoise,
+                                         rng::freshSeed()});
     // A cancelled dialog still adds a version, equal to the one before.
     addHistoryVersion();
 }
@@ -82,7 +89,7 @@ void TFrmMain::ButtonAppliqueTeinteClick()
     const double intensity = strToFloat(dialog->ComboBoxTeinteColorIntensite->currentText());
     const TColor32 color = dialog->ColorPickerHSV1->SelectedColor();
     if (!dialog->Cancel)
-        shape3d->tintOvixFast(Image32bits->Bitmap, color, inner, peak, outer, intensity);
+        applyRecordedStep(recipes::Tint{color & 0xFFFFFFu, inner, peak, outer, intensity});
     addHistoryVersion();
 }
 
@@ -90,8 +97,8 @@ void TFrmMain::ButtonAddEtoileAvantPlanPixelsClick()
 {
     if (!shape3d)
         return;
-    const int count = strToInt(ComboBoxNbrEtoiles->currentText());
-    shape3d->DrawAvantPlanPixel(Image32bits->Bitmap, count);
+    // The number picked plays no part: the pixel stars' density follows from their chances alone.
+    applyRecordedStep(recipes::ForegroundPixels{rng::freshSeed()});
     addHistoryVersion();
 }
 
@@ -100,7 +107,13 @@ void TFrmMain::ButtonAddEtoileAvantPlanClick()
     if (!shape3d)
         return;
     const int count = strToInt(ComboBoxNbrEtoiles->currentText());
-    shape3d->DrawAvantPlanStars(Image32bits->Bitmap, count);
+    const std::string& set = shape3d->avantPlanSpritesPath();
+    if (set.empty()) {
+        // No foreground set could be loaded yet: nothing to stamp, and nothing to record.
+        shape3d->DrawAvantPlanStars(Image32bits->Bitmap, count);
+    } else {
+        applyRecordedStep(recipes::ForegroundStars{render::spriteSetName(set), count, rng::freshSeed()});
+    }
     addHistoryVersion();
 }
 
@@ -118,10 +131,13 @@ void TFrmMain::ComboBoxImageHistoryClick()
 {
     if (ComboBoxImageHistory->count() == 0 || !ImageHistory)
         return;
-    const TBitmap32* version = ImageHistory->GetAt(ComboBoxImageHistory->currentIndex());
+    const int index = ComboBoxImageHistory->currentIndex();
+    const TBitmap32* version = ImageHistory->GetAt(index);
     if (!version)
         return;
     Image32bits->Bitmap.Assign(*version);
+    if (index < static_cast<int>(m_historyRecipes.size()))
+        m_recipe = m_historyRecipes[static_cast<std::size_t>(index)];
     if (shape3d)
         shape3d->setImageToBmpWorking(Image32bits->Bitmap);
 }
@@ -147,6 +163,14 @@ void TFrmMain::ButtonSaveImageClick()
     // A save never replaces an earlier picture.
     const QString path = pictures::freePicturePath(m_folders.pictureFolderForSaving(), QDateTime::currentDateTime());
     imagefile::saveBmpFile(toStd(path), Image32bits->Bitmap, imagefile::BmpAlpha::Opaque);
+    // How the picture was made, beside it. A recipe that cannot be written fails the save as a
+    // picture that cannot: the picture just written goes again, so a save leaves both files or neither.
+    try {
+        recipes::writeRecipeFile(pictures::recipePathOf(path), m_recipe);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
     m_lastSavedPicture = path;
     showMessage(utf8("Image enregistrée : ") + QDir::toNativeSeparators(path));
 }

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -265,6 +266,15 @@ void TFrmMain::buildPanelOptionOvixEtoiles()
     Button2 = button(p, "Button2", QStringLiteral("D"),
                      utf8("Valeur par défaut pour les ovix selon le model d'ovix en cours"));
     p->place(Button2, kDesignWidth - 40, 125, 30, 24, TPanel::AnchorRight);
+
+    // The seed of the cluster shown, in the free space of the title row, to read and copy.
+    LabelGraine = label(p, "LabelGraine", utf8("Graine :"));
+    p->place(LabelGraine, 560, 7, 52, 18);
+    EditGraine = new QLineEdit(p);
+    EditGraine->setObjectName(QStringLiteral("EditGraine"));
+    EditGraine->setReadOnly(true);
+    EditGraine->setToolTip(utf8("Graine du hasard de l'ovix affichée, enregistrée avec chaque image sauvegardée"));
+    p->place(EditGraine, 614, 5, 180, 22);
 }
 
 void TFrmMain::buildPanelOptionsAvantPlan()
@@ -468,7 +478,7 @@ void TFrmMain::setTabOrders()
            ButtonSaveImage, Button3});
     chain({ComboBoxExempleOvix, ButtonReloadIniOvixPredefini, ButtonSaveAsOvixPredefini, ScrollBarNbrEtoiles,
            ScrollBarDiametre, ScrollBarZoom, ScrollBarEtalement, Button2, BitBtn4, RadioButtonModelPlummer,
-           RadioButtonModelGenerique});
+           RadioButtonModelGenerique, EditGraine});
     chain({ButtonBruitCCD, ButtonAddEtoileAvantPlanPixels, ComboBoxTypeEtoilesAvantPlan, ComboBoxNbrEtoiles,
            ButtonAppliqueTeinte, BitBtn3, ButtonAddEtoileAvantPlan, ButtonRedrawOvix, ComboBoxImageHistory,
            ButtonSupprimerHistorique});

@@ -1,3 +1,4 @@
+// The program's one random generator: its state, seeding, and the fresh seeds steps record.
 #include "Random.h"
 
 #include <chrono>
@@ -35,13 +36,16 @@ void seed(std::uint64_t value) noexcept
         w = splitMix64(value);
 }
 
+std::uint64_t freshSeed() noexcept
+{
+    if (g_pinned)
+        return g_pinnedNext++;
+    return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+}
+
 void randomize() noexcept
 {
-    if (g_pinned) {
-        seed(g_pinnedNext++);
-        return;
-    }
-    seed(static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    seed(freshSeed());
 }
 
 void pinRandomizeForTests(std::uint64_t start) noexcept

@@ -67,17 +67,21 @@ extern State g_state;
     return static_cast<std::int32_t>(low + offset); // low + offset < max(a, b)
 }
 
-//! Reseeds from the high-resolution clock (or, in tests, from the pinned seed sequence).
+//! A seed nobody chose: the high-resolution clock's count (or, in tests, the next value of the
+//! pinned seed sequence). A step that records it and seeds with it can be made again bit for bit.
+[[nodiscard]] std::uint64_t freshSeed() noexcept;
+
+//! Reseeds with a fresh seed: seed(freshSeed()).
 void randomize() noexcept;
 
-//! Seeds the generator with a fixed value (tests).
+//! Seeds the generator with a given value; the same value always gives the same sequence.
 void seed(std::uint64_t value) noexcept;
 
-//! Makes every later randomize() seed from start, start + 1, start + 2, ... instead of the clock,
-//! so that tests of whole generations are repeatable while two generations still differ.
+//! Makes every later freshSeed() (and so randomize()) give start, start + 1, start + 2, ... instead
+//! of the clock, so that tests of whole generations are repeatable while two generations still differ.
 void pinRandomizeForTests(std::uint64_t start) noexcept;
 
-//! Returns randomize() to the clock.
+//! Returns freshSeed() to the clock.
 void unpinRandomize() noexcept;
 
 } // namespace rng

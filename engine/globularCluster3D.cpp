@@ -255,13 +255,23 @@ void TGlobularCluster3D::create3DGlobularClusterWithPlummerModel(std::int32_t co
                                                                  std::int32_t diametre, double etalement,
                                                                  TmodelOvix model)
 {
-    rng::randomize();
+    // A fresh seed, kept (generationSeed) so that this cluster can be made again.
+    create3DGlobularClusterSeeded(colorMode, nbrEtoiles, diametre, etalement, model, rng::freshSeed());
+}
+
+void TGlobularCluster3D::create3DGlobularClusterSeeded(std::int32_t colorMode, std::int32_t nbrEtoiles,
+                                                       std::int32_t diametre, double etalement, TmodelOvix model,
+                                                       std::uint64_t seed)
+{
+    rng::seed(seed);
+    lastGenerationSeed = seed;
 
     const std::size_t count = nbrEtoiles > 0 ? static_cast<std::size_t>(nbrEtoiles) : 0;
     TreeDimensionForm.resize(count);
 
     // The stars refer to the sprites of this list; holding it keeps them alive through reloads.
     clusterSprites = bmpstarsOvix;
+    clusterSpritesSource = ovixSpritesSource;
     const auto spriteCount = static_cast<std::int32_t>(std::min<std::size_t>(
         clusterSprites.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
 
@@ -312,6 +322,12 @@ void TGlobularCluster3D::setStarsColorType(std::int32_t colorType)
         TreeDimensionForm[i].color = c;
         TreeDimensionFormRotated[i].color = c;
     }
+}
+
+void TGlobularCluster3D::setStarsColorTypeSeeded(std::int32_t colorType, std::uint64_t seed)
+{
+    rng::seed(seed);
+    setStarsColorType(colorType);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -390,12 +406,15 @@ TCartesien TGlobularCluster3D::RotateAroundZ(const TCartesien& P, std::int32_t a
 void TGlobularCluster3D::Rotate(std::int32_t angleX, std::int32_t angleY, std::int32_t angleZ)
 {
     const std::size_t n = std::min(TreeDimensionForm.size(), TreeDimensionFormRotated.size());
-    if (n == 0)
+    if (n == 0) {
+        lastAngles = {angleX, angleY, angleZ};
         return;
+    }
     // An angle outside the tables would read past them: refused before anything changes.
     const auto inTables = [this](std::int32_t a) { return a >= 0 && static_cast<std::size_t>(a) < cc.size(); };
     if (!inTables(angleX) || !inTables(angleY) || !inTables(angleZ) || ss.size() != cc.size())
         throw std::out_of_range("Rotation angle outside the sine and cosine tables");
+    lastAngles = {angleX, angleY, angleZ};
 
     // The three turns of RotateAroundX, Y and Z about the origin with the table entries hoisted;
     // each turn works on the float result of the one before, exactly as chaining them.
@@ -461,11 +480,13 @@ void TGlobularCluster3D::setBmpOvixFullPath(const std::string& bmpOvixPath)
 void TGlobularCluster3D::loadStarsOvix(const std::string& path)
 {
     bmpstarsOvix = loadSpriteSet(path);
+    ovixSpritesSource = TSpriteSource{path, std::nullopt};
 }
 
 void TGlobularCluster3D::loadStarsAvantPlanType1(const std::string& path)
 {
     bmpstarsAvantPlanType1 = loadSpriteSet(path);
+    avantPlanPath = path;
 }
 
 void TGlobularCluster3D::IncreaseBrightnessUsingBits(TBitmap32& Bitmap32, std::int32_t Brightness)
@@ -510,6 +531,7 @@ void TGlobularCluster3D::ChangeOvixStarsIncreaseBrightness(std::int32_t Brightne
     loadStarsOvix(CurrentBmpOvixPath);
     for (const auto& sprite : bmpstarsOvix)
         IncreaseBrightnessUsingBits(*sprite, Brightness);
+    ovixSpritesSource.brightness = Brightness;
 }
 
 void TGlobularCluster3D::ChangeOvixStarsDecreaseBrightness(std::int32_t Brightness)
@@ -517,6 +539,10 @@ void TGlobularCluster3D::ChangeOvixStarsDecreaseBrightness(std::int32_t Brightne
     loadStarsOvix(CurrentBmpOvixPath);
     for (const auto& sprite : bmpstarsOvix)
         DecreaseBrightnessUsingBits(*sprite, Brightness);
+    // Taking 0 away leaves the sprites as read, which differs from adding 0 (that blackens the dark
+    // channels); formed in 64 bits so that no amount overflows.
+    ovixSpritesSource.brightness =
+        Brightness == 0 ? std::nullopt : std::optional<std::int64_t>(-static_cast<std::int64_t>(Brightness));
 }
 
 void TGlobularCluster3D::ChangeStarsSaturation(const std::string& atype, float saturation)

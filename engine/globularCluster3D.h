@@ -5,8 +5,10 @@
 #include "Bitmap32.h"
 #include "Color32.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,16 @@ using Tpolygone = std::vector<TCartesien>;
 
 //! A sprite list: each sprite is shared by the list that loaded it and by the stars that use it.
 using TSpriteList = std::vector<std::shared_ptr<TBitmap32>>;
+
+//! Where a cluster sprite list was read from: the set's folder and the brightness pass applied after
+//! reading. Lets a picture's description name exactly the sprites its stars were given.
+struct TSpriteSource
+{
+    std::string path; //!< the folder the sprites were read from; empty before any load
+    //! The amount added (0 or more) or taken away (below 0) by the last brightness change;
+    //! none when the sprites are as read from disk (which differs from an amount of 0).
+    std::optional<std::int64_t> brightness;
+};
 
 namespace sprites {
 class SpriteFrame;
@@ -86,6 +98,32 @@ public:
                       std::int32_t PeakRadius, std::int32_t MaxDistanceRadius, double intensite);
     void setImageToBmpWorking(const TBitmap32& img);
 
+    // Seeded steps: each seeds the program's generator with seed and runs the operation of the
+    // same name, so a recorded seed makes the step's result again bit for bit.
+
+    //! The generation with a given seed instead of a fresh one; create3DGlobularClusterWithPlummerModel
+    //! calls it with a fresh seed. Same arguments, seed and cluster sprite set: same stars.
+    void create3DGlobularClusterSeeded(std::int32_t colorMode, std::int32_t nbrEtoiles, std::int32_t diametre,
+                                       double etalement, TmodelOvix model, std::uint64_t seed);
+    void setStarsColorTypeSeeded(std::int32_t colorType, std::uint64_t seed);
+    void DrawAvantPlanStarsSeeded(TBitmap32& bitmapDestination, std::int32_t nbrStars, std::uint64_t seed);
+    void DrawAvantPlanPixelSeeded(TBitmap32& bitmapDestination, std::int32_t nbrStars, std::uint64_t seed);
+    void addGaussianNoiseSeeded(TBitmap32& bitmapDestination, double mean, double stddev, bool colorNoise,
+                                std::uint64_t seed);
+
+    // What the engine holds, for describing the picture it draws.
+
+    //! The seed of the last generation (0 before the first).
+    [[nodiscard]] std::uint64_t generationSeed() const noexcept { return lastGenerationSeed; }
+    //! Where the sprites of the current cluster's stars came from (the list as it stood at generation).
+    [[nodiscard]] const TSpriteSource& generationSprites() const noexcept { return clusterSpritesSource; }
+    //! Where bmpstarsOvix was read from, and the brightness applied since.
+    [[nodiscard]] const TSpriteSource& ovixSprites() const noexcept { return ovixSpritesSource; }
+    //! The folder bmpstarsAvantPlanType1 was read from; empty before the first load.
+    [[nodiscard]] const std::string& avantPlanSpritesPath() const noexcept { return avantPlanPath; }
+    //! The three angles last handed to Rotate (0, 0, 0 before the first turn).
+    [[nodiscard]] std::array<std::int32_t, 3> lastRotation() const noexcept { return lastAngles; }
+
 private:
     friend struct TGlobularCluster3DTestAccess; // tests reach the private steps through this
 
@@ -113,6 +151,12 @@ private:
     //! sprite drawing find what it knows of a sprite without searching (checked against
     //! TCartesien::star, so stars written by hand are still drawn right).
     std::vector<std::uint32_t> clusterSpriteIndex;
+
+    std::uint64_t lastGenerationSeed = 0;
+    TSpriteSource ovixSpritesSource;    //!< what bmpstarsOvix holds
+    TSpriteSource clusterSpritesSource; //!< what clusterSprites holds
+    std::string avantPlanPath;
+    std::array<std::int32_t, 3> lastAngles{0, 0, 0};
 
     //! The sprite drawing's plan and scratch, kept between frames so that a frame allocates
     //! nothing once the picture and the cluster have their size.

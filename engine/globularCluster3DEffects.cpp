@@ -194,6 +194,20 @@ void TGlobularCluster3D::DrawAvantPlanPixel(TBitmap32& bitmapDestination, std::i
     bmpWorking.DrawTo(bitmapDestination, 0, 0);
 }
 
+void TGlobularCluster3D::DrawAvantPlanStarsSeeded(TBitmap32& bitmapDestination, std::int32_t nbrStars,
+                                                  std::uint64_t seed)
+{
+    rng::seed(seed);
+    DrawAvantPlanStars(bitmapDestination, nbrStars);
+}
+
+void TGlobularCluster3D::DrawAvantPlanPixelSeeded(TBitmap32& bitmapDestination, std::int32_t nbrStars,
+                                                  std::uint64_t seed)
+{
+    rng::seed(seed);
+    DrawAvantPlanPixel(bitmapDestination, nbrStars);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sensor noise
 // ---------------------------------------------------------------------------------------------
@@ -233,6 +247,13 @@ void TGlobularCluster3D::addGaussianNoise(TBitmap32& bitmapDestination, double m
     if (pending > 0)
         flush();
     bmpWorking.DrawTo(bitmapDestination, 0, 0);
+}
+
+void TGlobularCluster3D::addGaussianNoiseSeeded(TBitmap32& bitmapDestination, double mean, double stddev,
+                                                bool colorNoise, std::uint64_t seed)
+{
+    rng::seed(seed);
+    addGaussianNoise(bitmapDestination, mean, stddev, colorNoise);
 }
 
 void TGlobularCluster3D::addNoise(TBitmap32& bitmapDestination)

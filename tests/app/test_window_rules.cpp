@@ -1,5 +1,5 @@
 // The window's rules without a window: the animation's drift, pace and drag step, the numbers read
-// from the texts of lists, the free name of a saved picture, and the zoom bar's steps.
+// from the texts of lists, the free name of a saved picture and its recipe, and the zoom bar's steps.
 #include "AnimationDrift.h"
 #include "FramePacing.h"
 #include "PictureFolder.h"
@@ -326,6 +326,12 @@ TEST(PictureFolder, FirstFreeNameNeverReplacesAPicture)
         {"a gap is filled", {"2024-03-07-090503.bmp", "2024-03-07-090503-3.bmp"}, "2024-03-07-090503-2.bmp"},
         {"a folder of that name", {"2024-03-07-090503.bmp/"}, "2024-03-07-090503-2.bmp"},
         {"other seconds", {"2024-03-07-090502.bmp", "2024-03-07-090504.bmp"}, "2024-03-07-090503.bmp"},
+        // A picture's recipe goes beside it: a name is free only when neither file is there.
+        {"only the recipe taken", {"2024-03-07-090503.json"}, "2024-03-07-090503-2.bmp"},
+        {"picture and recipe of -2 taken apart",
+         {"2024-03-07-090503.bmp", "2024-03-07-090503-2.json", "2024-03-07-090503-3.bmp"},
+         "2024-03-07-090503-4.bmp"},
+        {"a recipe folder of that name", {"2024-03-07-090503.json/"}, "2024-03-07-090503-2.bmp"},
     };
     for (const Case& c : cases) {
         const testsupport::TempDir dir("pictures");
@@ -398,6 +404,13 @@ TEST(RatioSteps, EveryStepMovesByItsShareAndTheWayBack)
         // The whole bar in a couple of hundred arrow clicks, or some fifty track clicks.
         EXPECT_LT(steps, size == Size::Small ? 260 : 60);
     }
+}
+
+TEST(PictureFolder, RecipeLiesBesideItsPicture)
+{
+    EXPECT_EQ(pictures::recipePathOf(QStringLiteral("/a/b/2024-03-07-090503-2.bmp")),
+              QStringLiteral("/a/b/2024-03-07-090503-2.json"));
+    EXPECT_EQ(pictures::recipePathOf(QStringLiteral("/a/b.bmp/x.BMP")), QStringLiteral("/a/b.bmp/x.json"));
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+// A picture made from its recipe, step by step as the window makes it.
+#include "PictureReplay.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+#include <variant>
+
+namespace render {
+
+std::string findSpriteSet(const QString& name, const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo(path).isDir())
+            return QDir::cleanPath(path).toStdString();
+    }
+    throw std::runtime_error(QStringLiteral("Sprite set \"%1\" not found in: %2")
+                                 .arg(name, folders.isEmpty() ? QStringLiteral("(no folder)")
+                                                              : folders.join(QStringLiteral(", ")))
+                                 .toStdString());
+}
+
+QString spriteSetName(const std::string& folder)
+{
+    // Cleaned first, so that a trailing separator does not leave an empty name.
+    return QFileInfo(QDir::cleanPath(QString::fromStdString(folder))).fileName();
+}
+
+TmodelOvix engineModel(recipes::Model model)
+{
+    return model == recipes::Model::Generique ? maGenerique : maPlummer;
+}
+
+std::unique_ptr<TGlobularCluster3D> makeCluster(const recipes::PictureRecipe& recipe, const QStringList& setFolders)
+{
+    // As the window: the engine is created with the set, then the tables; a brightness change
+    // reloads the set from the same folder and reworks it.
+    auto engine = std::make_unique<TGlobularCluster3D>(recipe.size.width, recipe.size.height,
+                                                       findSpriteSet(recipe.spriteSet, setFolders));
+    engine->PrecalculeSinCos(kAngleResolution);
+    engine->setCanvasColor(0, 0);
+    if (recipe.brightness) {
+        if (*recipe.brightness >= 0)
+            engine->ChangeOvixStarsIncreaseBrightness(*recipe.brightness);
+        else
+            engine->ChangeOvixStarsDecreaseBrightness(
+                static_cast<std::int32_t>(std::min<std::int64_t>(-static_cast<std::int64_t>(*recipe.brightness),
+                                                                 std::numeric_limits<std::int32_t>::max())));
+    }
+    engine->create3DGlobularClusterSeeded(recipe.colorScheme, recipe.stars, recipe.diameter, recipe.spread,
+                                          engineModel(recipe.model), recipe.seed);
+    if (recipe.recolor)
+        engine->setStarsColorTypeSeeded(recipe.recolor->scheme, recipe.recolor->seed);
+    return engine;
+}
+
+void drawCluster(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, TBitmap32& picture)
+{
+    picture.SetSize(recipe.size.width, recipe.size.height);
+    if (engine.bmpWorking.Width() != recipe.size.width || engine.bmpWorking.Height() != recipe.size.height)
+        engine.setCanvasDimension(recipe.size.width, recipe.size.height);
+    engine.Rotate(recipe.angles[0], recipe.angles[1], recipe.angles[2]);
+    const recipes::Point c = recipe.drawingCenter();
+    const auto zoom = static_cast<float>(recipe.zoom);
+    if (recipe.mode == recipes::DrawMode::Pixels)
+        engine.DrawRotatedGlobularClusterWithPixels(picture, c.x, c.y, zoom);
+    else
+        engine.DrawRotatedGlobularClusterWithStars(picture, c.x, c.y, zoom);
+}
+
+void applyStep(TGlobularCluster3D& engine, const recipes::Step& step, TBitmap32& picture)
+{
+    std::visit(
+        [&](const auto& s) {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, recipes::ForegroundStars>) {
+                engine.DrawAvantPlanStarsSeeded(picture, s.count, s.seed);
+            } else if constexpr (std::is_same_v<S, recipes::ForegroundPixels>) {
+                // The count the window hands over plays no part in the pixel stars.
+                engine.DrawAvantPlanPixelSeeded(picture, 0, s.seed);
+            } else if constexpr (std::is_same_v<S, recipes::Noise>) {
+                engine.addGaussianNoiseSeeded(picture, s.mean, s.deviation, s.color, s.seed);
+            } else {
+                static_assert(std::is_same_v<S, recipes::Tint>);
+                // The tint reads red, green and blue only; the alpha given is the picker's opaque one.
+                engine.tintOvixFast(picture, 0xFF000000u | (s.color & 0xFFFFFFu), s.inner, s.central, s.outer, s.intensity);
+            }
+        },
+        step);
+}
+
+void applySteps(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, const QStringList& setFolders,
+                TBitmap32& picture)
+{
+    for (const recipes::Step& step : recipe.steps) {
+        if (const auto* stars = std::get_if<recipes::ForegroundStars>(&step)) {
+            const std::string path = findSpriteSet(stars->set, setFolders);
+            if (engine.avantPlanSpritesPath() != path)
+                engine.loadStarsAvantPlanType1(path);
+        }
+        applyStep(engine, step, picture);
+    }
+}
+
+void renderRecipe(const recipes::PictureRecipe& recipe, const QStringList& setFolders, TBitmap32& picture)
+{
+    const std::unique_ptr<TGlobularCluster3D> engine = makeCluster(recipe, setFolders);
+    drawCluster(*engine, recipe, picture);
+    applySteps(*engine, recipe, setFolders, picture);
+}
+
+} // namespace render

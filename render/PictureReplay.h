@@ -1,0 +1,52 @@
+// A picture made from its recipe: the cluster engine driven through exactly the operations the window
+// calls, in the same order and with the recorded seeds, so that a recipe gives its picture bit for bit.
+#pragma once
+
+#include "PictureRecipe.h"
+#include "globularCluster3D.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+namespace render {
+
+//! The angle step of the sine and cosine tables, in degrees: 2880 steps make a turn.
+inline constexpr double kAngleResolution = 0.125;
+
+//! The folder of the sprite set named name: the first of folders that holds a folder of that name.
+//! Throws std::runtime_error naming the set and the folders searched when none does.
+[[nodiscard]] std::string findSpriteSet(const QString& name, const QStringList& folders);
+
+//! The name a recipe gives the sprite set in folder: the folder's last component. findSpriteSet
+//! finds it again.
+[[nodiscard]] QString spriteSetName(const std::string& folder);
+
+//! The engine's radial law for a recipe's model.
+[[nodiscard]] TmodelOvix engineModel(recipes::Model model);
+
+//! An engine holding the recipe's cluster: created at the recipe's size with its sprite set (found in
+//! setFolders), the tables, the set's brightness if any, the seeded generation and the recolour if
+//! any. Neither turned nor drawn yet. Throws when the set cannot be found or read.
+[[nodiscard]] std::unique_ptr<TGlobularCluster3D> makeCluster(const recipes::PictureRecipe& recipe,
+                                                              const QStringList& setFolders);
+
+//! Turns the cluster to the recipe's angles and draws it in the recipe's mode at its centre, with the
+//! zoom narrowed to single precision; picture takes the recipe's size first.
+void drawCluster(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, TBitmap32& picture);
+
+//! One finishing step over the engine's working picture, copied onto picture, drawn with the step's
+//! own seed. A foreground-star step stamps the foreground set the engine holds now.
+void applyStep(TGlobularCluster3D& engine, const recipes::Step& step, TBitmap32& picture);
+
+//! Every finishing step of the recipe in order; a foreground-star step first loads its set from
+//! setFolders unless the engine holds that set already.
+void applySteps(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, const QStringList& setFolders,
+                TBitmap32& picture);
+
+//! The whole picture of a recipe into picture: makeCluster, drawCluster, applySteps.
+void renderRecipe(const recipes::PictureRecipe& recipe, const QStringList& setFolders, TBitmap32& picture);
+
+} // namespace render
