@@ -132,6 +132,7 @@ void TFrmMain::FormClose()
         return;
     m_closed = true;
     animate = false;
+    endFrameWait();
     // A running animation loop sees the flag and ends before the engine goes.
     processPendingEvents();
     delete ImageHistory;
@@ -458,11 +459,18 @@ void TFrmMain::prepareAnimation()
 
 void TFrmMain::goAnimate()
 {
-    // Each run keeps its own rhythm: a run started inside another (a start clicked before a stopped
-    // loop has returned) paces itself.
+    // Each run keeps its own rhythm and its own wait: a run started inside another (a start clicked
+    // before a stopped loop has returned) paces itself, and the outer one goes on waiting when it
+    // ends.
     QElapsedTimer clock;
     clock.start();
     std::int64_t due = 0;
+    QEventLoop wait;
+    QTimer frameDue;
+    frameDue.setTimerType(Qt::PreciseTimer);
+    frameDue.setSingleShot(true);
+    connect(&frameDue, &QTimer::timeout, &wait, &QEventLoop::quit);
+    QEventLoop* const outerWait = m_frameWait;
     while (animate) {
         if (!shape3d) {
             animate = false;
@@ -473,12 +481,15 @@ void TFrmMain::goAnimate()
         shape3d->Rotate(angles.x, angles.y, angles.z);
         currentModeRedraw();
         processPendingEvents();
-        if (m_pacedFrames && animate)
-            waitForNextFrame(clock, due);
+        if (m_pacedFrames && animate) {
+            m_frameWait = &wait;
+            waitForNextFrame(clock, due, wait, frameDue);
+            m_frameWait = outerWait;
+        }
     }
 }
 
-void TFrmMain::waitForNextFrame(const QElapsedTimer& clock, std::int64_t& due) const
+void TFrmMain::waitForNextFrame(const QElapsedTimer& clock, std::int64_t& due, QEventLoop& wait, QTimer& frameDue)
 {
     const QScreen* display = screen();
     due = framepacing::nextFrameDue(due, framepacing::frameInterval(display ? display->refreshRate() : 0.0),
@@ -488,13 +499,15 @@ void TFrmMain::waitForNextFrame(const QElapsedTimer& clock, std::int64_t& due) c
         return;
     // The wait is the event loop itself, so clicks, keys, resizes and closing are handled as they
     // come; a precise timer ends it, to the millisecond above (the rhythm is kept in nanoseconds).
-    QEventLoop wait;
-    QTimer frameDue;
-    frameDue.setTimerType(Qt::PreciseTimer);
-    frameDue.setSingleShot(true);
-    connect(&frameDue, &QTimer::timeout, &wait, &QEventLoop::quit);
     frameDue.start(static_cast<int>((remaining + 999'999) / 1'000'000));
     wait.exec();
+    frameDue.stop();
+}
+
+void TFrmMain::endFrameWait()
+{
+    if (m_frameWait)
+        m_frameWait->quit();
 }
 
 void TFrmMain::ButtonAnimateAndStopClick()
@@ -512,6 +525,7 @@ void TFrmMain::ButtonAnimateAndStopClick()
     } else {
         ButtonAnimateAndStop->setText(utf8("Animation 3D"));
         animate = false;
+        endFrameWait();
     }
 }
 

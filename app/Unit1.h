@@ -19,6 +19,8 @@
 class QCheckBox;
 class QComboBox;
 class QElapsedTimer;
+class QEventLoop;
+class QTimer;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -133,8 +135,6 @@ public:
     QLabel* Label3 = nullptr;
     QComboBox* ComboBoxBrightness = nullptr;
 
-    //! The folder the program works in, with a trailing separator.
-    [[nodiscard]] const QString& programFolder() const { return m_programFolder; }
     //! Where the sets and preset files are read and where saves go.
     [[nodiscard]] const folders::ProgramFolders& programFolders() const { return m_folders; }
 
@@ -250,13 +250,15 @@ private:
     void placeDialogAtCursor(QWidget* dialog) const;
     //! Lets pending window events run once.
     static void processPendingEvents();
-    //! Between two frames of the animation: lets the window's events run until the next frame is
-    //! due on the screen's refresh (due, in the nanoseconds of clock, is moved on to it).
-    void waitForNextFrame(const QElapsedTimer& clock, std::int64_t& due) const;
+    //! Between two frames of the animation: lets the window's events run in the event loop until
+    //! the next frame is due on the screen's refresh (due, in the nanoseconds of clock, is moved on
+    //! to it); stopping or closing ends the wait at once.
+    void waitForNextFrame(const QElapsedTimer& clock, std::int64_t& due, QEventLoop& wait, QTimer& frameDue);
+    //! Ends the running frame wait, if any, so that the loop sees a stop without waiting out the frame.
+    void endFrameWait();
     void enterFullScreen();
     void leaveFullScreen();
 
-    QString m_programFolder;
     folders::ProgramFolders m_folders;
     QString m_lastSavedPicture;
     //! The cluster the engine holds: values, seed, recolour and sprite set (no drawing, no steps).
@@ -267,6 +269,7 @@ private:
     std::vector<recipes::PictureRecipe> m_historyRecipes;
     bool m_closed = false;
     bool m_pacedFrames = true;
+    QEventLoop* m_frameWait = nullptr; //!< the wait of the innermost running animation loop
 };
 
 //! The main window of the program.

@@ -133,11 +133,13 @@ void TFrmMain::ComboBoxImageHistoryClick()
         return;
     const int index = ComboBoxImageHistory->currentIndex();
     const TBitmap32* version = ImageHistory->GetAt(index);
-    if (!version)
+    // Every version is stored with its recipe; a version without one is never shown, so that a save
+    // cannot write one picture with another's recipe.
+    Q_ASSERT(index < 0 || index >= ImageHistory->GetCount() || index < static_cast<int>(m_historyRecipes.size()));
+    if (!version || index >= static_cast<int>(m_historyRecipes.size()))
         return;
     Image32bits->Bitmap.Assign(*version);
-    if (index < static_cast<int>(m_historyRecipes.size()))
-        m_recipe = m_historyRecipes[static_cast<std::size_t>(index)];
+    m_recipe = m_historyRecipes[static_cast<std::size_t>(index)];
     if (shape3d)
         shape3d->setImageToBmpWorking(Image32bits->Bitmap);
 }

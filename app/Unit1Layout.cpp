@@ -73,10 +73,6 @@ TFrmMain::TFrmMain(const QString& programFolder, QWidget* parent)
                     ? folders::ProgramFolders::forExecutable(QCoreApplication::applicationDirPath())
                     : folders::ProgramFolders::portable(programFolder))
 {
-    m_programFolder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
-    if (!m_programFolder.endsWith(QLatin1Char('/')))
-        m_programFolder += QLatin1Char('/');
-
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(utf8("Générateur d'ovix globulaires (version 2.1)"));
     // The smallest window is 940 x 650 with its frame, about 924 x 611 inside it.

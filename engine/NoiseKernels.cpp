@@ -18,13 +18,19 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
+//! One sample through the library's log, square root and cosine.
+inline std::int32_t plainLevel(double u1, double u2, double mean, double stddev) noexcept
+{
+    return roundClampByte(mean + stddev * std::sqrt(-2.0 * std::log(u1)) * std::cos(kTwoPi * u2));
+}
+
 } // namespace
 
 void gaussianLevelsPlain(const double* u1, const double* u2, std::size_t count, double mean, double stddev,
                          std::int32_t* out) noexcept
 {
     for (std::size_t k = 0; k < count; ++k)
-        out[k] = roundClampByte(mean + stddev * std::sqrt(-2.0 * std::log(u1[k])) * std::cos(kTwoPi * u2[k]));
+        out[k] = plainLevel(u1[k], u2[k], mean, stddev);
 }
 
 #if defined(OVIX_X86)
@@ -42,6 +48,14 @@ namespace {
 // cos(2 pi u): the turn is folded exactly in u, not in radians: a = |u - 1/2| gives
 // cos(2 pi u) = -cos(2 pi a), and above a quarter turn b = 1/2 - a flips the sign back. The cosine
 // of x = 2 pi b in [0, pi/2] is its Taylor series to x^20 (error below 2e-17).
+//
+// Those few units in the last place still decide the level of a sample that lies on a half, where
+// the rounding goes one way or the other: a clamped sample closer than kTieGuard to a half is worked
+// out again the plain way, so that every version gives the plain version's levels exactly and a
+// recorded noise step draws the same picture on every machine. The guard is thousands of times the
+// series' error at the largest deviations the window offers, and a sample falls inside it about
+// twice in a billion.
+constexpr double kTieGuard = 1e-9;
 
 constexpr double kTwoP52 = 4503599627370496.0;
 constexpr double kSqrt2 = 1.4142135623730951;
@@ -105,13 +119,23 @@ __attribute__((target("sse2"))) void gaussianLevelsSse2(const double* u1, const 
     const __m128d minusTwo = _mm_set1_pd(-2.0);
     const __m128d zero = _mm_setzero_pd();
     const __m128d top = _mm_set1_pd(255.0);
+    const __m128d signMask = _mm_set1_pd(-0.0);
+    const __m128d nearHalf = _mm_set1_pd(0.5 - kTieGuard);
     for (std::size_t k = 0; k < count; k += 2) {
         const __m128d radius = _mm_sqrt_pd(_mm_mul_pd(minusTwo, logPositive2(_mm_loadu_pd(u1 + k))));
         const __m128d sample = _mm_add_pd(vMean, _mm_mul_pd(_mm_mul_pd(vStd, radius), cosTurn2(_mm_loadu_pd(u2 + k))));
         // max gives its second operand when the first is not a number: NaN gives 0.
         const __m128d clamped = _mm_min_pd(_mm_max_pd(sample, zero), top);
         // Rounds to nearest, halves to even (the program never changes the rounding mode).
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_cvtpd_epi32(clamped));
+        const __m128i levels = _mm_cvtpd_epi32(clamped);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), levels);
+        const __m128d off = _mm_andnot_pd(signMask, _mm_sub_pd(clamped, _mm_cvtepi32_pd(levels)));
+        const int ties = _mm_movemask_pd(_mm_cmpgt_pd(off, nearHalf));
+        if (ties != 0) [[unlikely]] {
+            for (std::size_t lane = 0; lane < 2; ++lane)
+                if ((ties >> lane) & 1)
+                    out[k + lane] = plainLevel(u1[k + lane], u2[k + lane], mean, stddev);
+        }
     }
 }
 
@@ -162,6 +186,8 @@ __attribute__((target("avx2,fma"))) void gaussianLevelsAvx2(const double* u1, co
     const __m256d minusTwo = _mm256_set1_pd(-2.0);
     const __m256d zero = _mm256_setzero_pd();
     const __m256d top = _mm256_set1_pd(255.0);
+    const __m256d signMask = _mm256_set1_pd(-0.0);
+    const __m256d nearHalf = _mm256_set1_pd(0.5 - kTieGuard);
     for (std::size_t k = 0; k < count; k += 4) {
         const __m256d radius = _mm256_sqrt_pd(_mm256_mul_pd(minusTwo, logPositive4(_mm256_loadu_pd(u1 + k))));
         // No fused multiply-add here: mean + (stddev * radius) * cos rounded step by step, as in
@@ -169,7 +195,15 @@ __attribute__((target("avx2,fma"))) void gaussianLevelsAvx2(const double* u1, co
         const __m256d sample =
             _mm256_add_pd(vMean, _mm256_mul_pd(_mm256_mul_pd(vStd, radius), cosTurn4(_mm256_loadu_pd(u2 + k))));
         const __m256d clamped = _mm256_min_pd(_mm256_max_pd(sample, zero), top);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_cvtpd_epi32(clamped));
+        const __m128i levels = _mm256_cvtpd_epi32(clamped);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), levels);
+        const __m256d off = _mm256_andnot_pd(signMask, _mm256_sub_pd(clamped, _mm256_cvtepi32_pd(levels)));
+        const int ties = _mm256_movemask_pd(_mm256_cmp_pd(off, nearHalf, _CMP_GT_OQ));
+        if (ties != 0) [[unlikely]] {
+            for (std::size_t lane = 0; lane < 4; ++lane)
+                if ((ties >> lane) & 1)
+                    out[k + lane] = plainLevel(u1[k + lane], u2[k + lane], mean, stddev);
+        }
     }
 }
 

@@ -834,14 +834,22 @@ void TestMainWindow::pacedAnimationWaitsInTheEventLoop()
         repaint();
     };
 
+    // The action is taken at the second tick seen during one frame: the first comes from the
+    // events handled right after the frame, the second from the wait for the next one, so the
+    // action lands inside the wait.
     int ticks = 0;
+    int ticksAtAction = -1;
     int framesAtAction = -1;
+    int framesAtLastTick = -1;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
-        if (frames < 3 || framesAtAction >= 0)
+        const bool sameFrame = frames == framesAtLastTick;
+        framesAtLastTick = frames;
+        if (frames < 3 || !sameFrame || framesAtAction >= 0)
             return;
         framesAtAction = frames;
+        ticksAtAction = ticks;
         if (action == QLatin1String("stop"))
             w->ButtonAnimateAndStop->click();
         else if (action == QLatin1String("panel"))
@@ -853,16 +861,19 @@ void TestMainWindow::pacedAnimationWaitsInTheEventLoop()
     QTest::mouseClick(w->ButtonAnimateAndStop, Qt::LeftButton); // returns when the loop ends
     ticker.stop();
 
-    QCOMPARE(framesAtAction, 3);
-    QCOMPARE(frames, 3);
+    QVERIFY(framesAtAction >= 3);
+    QCOMPARE(frames, framesAtAction);
     QCOMPARE(w->animate, false);
     // Events ran while each frame waited for its turn, not just once after it.
     QVERIFY2(ticks > frames, qPrintable(QStringLiteral("%1 ticks in %2 frames").arg(ticks).arg(frames)));
+    // The stop ends the frame's wait at once: the loop returns within a pass or two of the event
+    // loop, instead of going on handling events until the frame was due.
+    QVERIFY2(ticks - ticksAtAction <= 2, qPrintable(QStringLiteral("%1 ticks after the stop").arg(ticks - ticksAtAction)));
     if (action == QLatin1String("close")) {
         QVERIFY(w->shape3d == nullptr);
         return;
     }
-    QCOMPARE(w->anim.boucleX, 3);
+    QCOMPARE(w->anim.boucleX, framesAtAction);
     QCOMPARE(w->ButtonAnimateAndStop->text(), utf8("Animation 3D"));
     QVERIFY(w->ButtonBruitCCD->isEnabled() && w->ComboBoxNbrEtoiles->isEnabled());
 }

@@ -200,6 +200,37 @@ TEST(GaussianKernels, EveryVersionMatchesTheFormulaOnRandomUniforms)
     }
 }
 
+// Samples set right on a half (the mean chosen so that mean + sample is n + 1/2 to a unit in the last
+// place), where a few units in the last place decide the rounding: every version gives exactly the
+// plain version's level, so a recorded noise step remakes the same picture whichever version runs.
+TEST(GaussianKernels, EveryVersionGivesThePlainLevelsOnHalves)
+{
+    rng::seed(77);
+    constexpr int cases = 4000;
+    const auto& plain = noise::gaussianLevelsKernels().all().front();
+    int differed = 0;
+    for (int c = 0; c < cases; ++c) {
+        double u1 = 0.0;
+        do
+            u1 = rng::random();
+        while (u1 <= 0.0);
+        const double u2 = rng::random();
+        // Four lanes of the same uniforms, so that each version's vector path sees the case.
+        const std::vector<double> ones(4, u1), twos(4, u2);
+        constexpr double stddev = 1.0;
+        const double sample = std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+        const double mean = (10.5 + c % 200) - sample;
+        const auto expected = runKernel(plain, ones, twos, mean, stddev);
+        for (const auto& kernel : noise::gaussianLevelsKernels().all()) {
+            const auto got = runKernel(kernel, ones, twos, mean, stddev);
+            if (got != expected && ++differed <= 5)
+                ADD_FAILURE() << kernel.name << ": u1 " << u1 << " u2 " << u2 << " mean " << mean << ": "
+                              << got[0] << " instead of " << expected[0];
+        }
+    }
+    EXPECT_EQ(differed, 0);
+}
+
 // With a deviation of 1e9 and the mean set to cancel the exact sample, the level shows 128 only
 // when the sample is within 5e-10 deviations of the exact one: the ends of both uniforms' ranges
 // and the folds of the log (at sqrt(1/2)) and of the cosine (at each quarter turn) are checked
