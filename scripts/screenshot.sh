@@ -1,6 +1,7 @@
 #!/bin/sh
-# Photographs the program's window as it opens, on a screen of its own (Xvfb), into
-# docs/screenshots/ovix-main.png: the screenshot the AppStream description points to.
+# Photographs the program's window on a screen of its own (Xvfb), with the stars drawn as sprites
+# and the cluster's properties panel open, into docs/screenshots/ovix-main.png: the screenshot the
+# README shows and the AppStream description points to.
 # OVIX_SCREENSHOT_DISPLAY chooses the X display it uses (default :97).
 set -eu
 cd "$(dirname "$0")/.."
@@ -32,6 +33,26 @@ program=$!
 window="$(xdotool search --sync --onlyvisible --name "ovix globulaires" | head -n 1)"
 # The first cluster is drawn before the window shows; let it be painted.
 sleep 2
+
+# The clicks below aim at the controls' places in the window's first size.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+if [ "$WIDTH" != 924 ] || [ "$HEIGHT" != 725 ]; then
+    echo "screenshot.sh: the window opened at $WIDTH x $HEIGHT, not 924 x 725; the clicks would miss" >&2
+    exit 1
+fi
+click() {
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    sleep 1
+}
+click 100 674 # "Type d'étoiles composant l'ovix..."
+click 273 609 # "Bitmap": the same stars, drawn as sprites
+click 288 674 # "Propriétés de l'ovix d'étoiles...", which closes the other panel
+# The pointer off the window, so that no hint covers it.
+xdotool mousemove 0 0
+sleep 1
+
 mkdir -p docs/screenshots
 import -window "$window" -strip "PNG24:docs/screenshots/ovix-main.png"
+# Lossless: zlib's level 9 with the Sub filter, about half the size import writes.
+convert docs/screenshots/ovix-main.png -strip -quality 91 docs/screenshots/ovix-main.png
 echo "docs/screenshots/ovix-main.png: $(identify -format '%w x %h' docs/screenshots/ovix-main.png)"
