@@ -7,6 +7,7 @@
 #include "FormParts.h"
 #include "HandlerGuard.h"
 #include "Image32.h"
+#include "IniPresets.h"
 #include "Rounding.h"
 
 #include <QApplication>
@@ -238,11 +239,13 @@ void TFrmMain::buildPanelOptionOvixEtoiles()
         const char* barName;
         int min, max, position;
     };
+    // The ranges are the preset keys', so that a preset read without the window is limited alike.
+    const auto& keys = presets::kPresetKeys;
     const BarRow rows[] = {
-        {Label1, "Label1", "Nbr. étoiles :", ScrollBarNbrEtoiles, "ScrollBarNbrEtoiles", 50, 100000, 30000},
-        {Label2, "Label2", "Diamètre :", ScrollBarDiametre, "ScrollBarDiametre", 1, 100, 1},
-        {Label4, "Label4", "Zoom :", ScrollBarZoom, "ScrollBarZoom", 1, 100000, 30},
-        {Label9, "Label9", "Étalement :", ScrollBarEtalement, "ScrollBarEtalement", 1, 400, 66},
+        {Label1, "Label1", "Nbr. étoiles :", ScrollBarNbrEtoiles, "ScrollBarNbrEtoiles", keys[0].minimum, keys[0].maximum, 30000},
+        {Label2, "Label2", "Diamètre :", ScrollBarDiametre, "ScrollBarDiametre", keys[1].minimum, keys[1].maximum, 1},
+        {Label4, "Label4", "Zoom :", ScrollBarZoom, "ScrollBarZoom", keys[2].minimum, keys[2].maximum, 30},
+        {Label9, "Label9", "Étalement :", ScrollBarEtalement, "ScrollBarEtalement", keys[3].minimum, keys[3].maximum, 66},
     };
     int top = 62;
     for (const BarRow& row : rows) {

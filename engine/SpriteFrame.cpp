@@ -3,6 +3,7 @@
 
 #include "Rounding.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -144,12 +145,67 @@ void SpriteFrame::plan(const TCartesien* generated, const TCartesien* rotated, s
         ++m_bandStart[band + 1];
     }
 
-    // Counting sort by band.
+    // Counting sort by band. Afterwards m_bandStart[b] is where band b ends (and band b + 1 starts).
     for (std::size_t b = 1; b <= bandCount; ++b)
         m_bandStart[b] += m_bandStart[b - 1];
     for (std::size_t i = 0; i < queued; ++i)
         m_sorted[m_bandStart[m_band[i]]++] = m_queue[i];
     m_stamps = queued;
+
+    m_reach = 0;
+    for (std::size_t k = 0; k < m_slots.size(); ++k)
+        if (m_slots[k].stamped)
+            m_reach = std::max<std::int64_t>(m_reach, m_slots[k].top + m_views[k].h);
+}
+
+void SpriteFrame::stampRows(TColor32* canvas, std::int64_t rowBegin, std::int64_t rowEnd) const noexcept
+{
+    if (rowBegin >= rowEnd || m_stamps == 0)
+        return;
+    const MaxStampFn stampFn = maxStampKernels().best();
+    const auto bandBegin = [this](std::int64_t b) -> std::size_t {
+        return b == 0 ? 0 : m_bandStart[static_cast<std::size_t>(b - 1)];
+    };
+    const auto bandEnd = [this](std::int64_t b) -> std::size_t { return m_bandStart[static_cast<std::size_t>(b)]; };
+    constexpr std::int64_t kBandRows = std::int64_t(1) << kBandShift;
+
+    // A stamp planned in band b starts at row 16 b or below and ends before row 16 b + 15 + m_reach:
+    // the bands from first to last hold every stamp that reaches these rows.
+    const std::int64_t first = std::max<std::int64_t>(0, rowBegin - m_reach + 1) >> kBandShift;
+    const std::int64_t last = (rowEnd - 1) >> kBandShift;
+    std::int64_t b = first;
+    while (b <= last) {
+        // Bands whose every stamp lies wholly inside the rows: stamped as they are, in one run.
+        const auto whollyInside = [&](std::int64_t band) {
+            return band * kBandRows >= rowBegin && band * kBandRows + kBandRows - 1 + m_reach <= rowEnd;
+        };
+        if (whollyInside(b)) {
+            std::int64_t e = b;
+            while (e + 1 <= last && whollyInside(e + 1))
+                ++e;
+            const std::size_t from = bandBegin(b);
+            stampFn(canvas, m_stride, m_views.data(), m_sorted.data() + from, bandEnd(e) - from);
+            b = e + 1;
+            continue;
+        }
+        // Bands at the edges: each stamp cut to the rows, one at a time.
+        for (std::size_t i = bandBegin(b); i < bandEnd(b); ++i) {
+            const StampRef& ref = m_sorted[i];
+            const SpriteView& view = m_views[ref.view];
+            const std::int64_t top = ref.offset / m_stride;
+            const std::int64_t from = std::max(top, rowBegin);
+            const std::int64_t to = std::min<std::int64_t>(top + view.h, rowEnd);
+            if (from >= to)
+                continue;
+            const std::int64_t skipped = from - top;
+            SpriteView cut = view;
+            cut.src += skipped * view.srcStride;
+            cut.h = static_cast<std::uint16_t>(to - from);
+            const StampRef part{static_cast<std::uint32_t>(ref.offset + skipped * m_stride), 0};
+            stampFn(canvas, m_stride, &cut, &part, 1);
+        }
+        ++b;
+    }
 }
 
 void SpriteFrame::stamp(TColor32* canvas) const noexcept

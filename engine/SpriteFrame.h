@@ -39,6 +39,11 @@ public:
     //! program's version of the max rule.
     void stamp(TColor32* canvas) const noexcept;
 
+    //! Stamps the rows rowBegin to rowEnd - 1 of what the last plan() planned, and no other row: a
+    //! stamp that crosses an edge of those rows is cut there. Calls on rows that do not overlap may
+    //! run at once on threads of their own; together they stamp what stamp() does.
+    void stampRows(TColor32* canvas, std::int64_t rowBegin, std::int64_t rowEnd) const noexcept;
+
 private:
     //! What the drawing knows of one sprite during a frame.
     struct SpriteSlot
@@ -64,6 +69,9 @@ private:
     std::vector<std::uint32_t> m_bandStart;
     std::size_t m_stamps = 0;      //!< planned stamps, at the front of m_sorted
     std::ptrdiff_t m_stride = 0;   //!< the planned canvas width
+    //! How far below a star's planned row its stamp can reach: the largest top + height of a
+    //! stamped view, in rows.
+    std::int64_t m_reach = 0;
 };
 
 } // namespace sprites

@@ -410,6 +410,12 @@ void TGlobularCluster3D::Rotate(std::int32_t angleX, std::int32_t angleY, std::i
         lastAngles = {angleX, angleY, angleZ};
         return;
     }
+    rotation::rotateKernels().best()(TreeDimensionForm.data(), TreeDimensionFormRotated.data(), n,
+                                     checkedTurn(angleX, angleY, angleZ));
+}
+
+rotation::Turn TGlobularCluster3D::checkedTurn(std::int32_t angleX, std::int32_t angleY, std::int32_t angleZ)
+{
     // An angle outside the tables would read past them: refused before anything changes.
     const auto inTables = [this](std::int32_t a) { return a >= 0 && static_cast<std::size_t>(a) < cc.size(); };
     if (!inTables(angleX) || !inTables(angleY) || !inTables(angleZ) || ss.size() != cc.size())
@@ -421,9 +427,8 @@ void TGlobularCluster3D::Rotate(std::int32_t angleX, std::int32_t angleY, std::i
     const auto at = [](const std::vector<float>& table, std::int32_t a) {
         return static_cast<double>(table[static_cast<std::size_t>(a)]);
     };
-    const rotation::Turn turn{at(cc, angleX), at(ss, angleX), at(cc, angleY),
-                              at(ss, angleY), at(cc, angleZ), at(ss, angleZ)};
-    rotation::rotateKernels().best()(TreeDimensionForm.data(), TreeDimensionFormRotated.data(), n, turn);
+    return rotation::Turn{at(cc, angleX), at(ss, angleX), at(cc, angleY),
+                          at(ss, angleY), at(cc, angleZ), at(ss, angleZ)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,17 +460,21 @@ void TGlobularCluster3D::DrawRotatedGlobularClusterWithStars(TBitmap32& bitmapDe
     bmpWorking.Clear(clBlack32);
     const std::size_t n = std::min(TreeDimensionForm.size(), TreeDimensionFormRotated.size());
     if (n > 0 && bmpWorking.Bits() != nullptr) {
-        // One offset for every star and both axes, taken from the first star's sprite whatever the
-        // size of the others; 0 when that star has no sprite (an empty sprite set).
-        const TBitmap32* first = TreeDimensionForm[0].star;
-        const std::int32_t bmpStarsOvixOffset = first != nullptr ? cluster::halfRoundedEven(first->Width()) : 0;
-        spriteFrame->plan(TreeDimensionForm.data(), TreeDimensionFormRotated.data(), n, clusterSprites,
-                          clusterSpriteIndex,
-                          sprites::FramePlacement{bmpWorking.Width(), bmpWorking.Height(), ctX, ctY, zoom,
-                                                  static_cast<double>(bmpStarsOvixOffset)});
+        planSprites(n, ctX, ctY, zoom);
         spriteFrame->stamp(bmpWorking.Bits());
     }
     bmpWorking.DrawTo(bitmapDestination, 0, 0);
+}
+
+void TGlobularCluster3D::planSprites(std::size_t n, std::int32_t ctX, std::int32_t ctY, float zoom)
+{
+    // One offset for every star and both axes, taken from the first star's sprite whatever the
+    // size of the others; 0 when that star has no sprite (an empty sprite set).
+    const TBitmap32* first = TreeDimensionForm[0].star;
+    const std::int32_t bmpStarsOvixOffset = first != nullptr ? cluster::halfRoundedEven(first->Width()) : 0;
+    spriteFrame->plan(TreeDimensionForm.data(), TreeDimensionFormRotated.data(), n, clusterSprites, clusterSpriteIndex,
+                      sprites::FramePlacement{bmpWorking.Width(), bmpWorking.Height(), ctX, ctY, zoom,
+                                              static_cast<double>(bmpStarsOvixOffset)});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -48,6 +48,10 @@ namespace sprites {
 class SpriteFrame;
 } // namespace sprites
 
+namespace rotation {
+struct Turn;
+} // namespace rotation
+
 class TGlobularCluster3D
 {
 public:
@@ -111,6 +115,25 @@ public:
     void addGaussianNoiseSeeded(TBitmap32& bitmapDestination, double mean, double stddev, bool colorNoise,
                                 std::uint64_t seed);
 
+    // The turn and the drawings shared between threads, for pictures far larger than the window's
+    // (the window never uses them: it draws on its one thread). Each gives the same result, byte for
+    // byte, as the operation it is named after, whatever the number of threads; with 1 it is that
+    // operation.
+
+    //! Rotate with the stars cut into one range per thread.
+    void RotateInThreads(std::int32_t angleX, std::int32_t angleY, std::int32_t angleZ, unsigned threads);
+    //! DrawRotatedGlobularClusterWithPixels with the picture cut into one band of rows per thread.
+    //! Every band visits all the stars in index order, so where stars share a pixel the later one
+    //! still shows.
+    void DrawRotatedGlobularClusterWithPixelsInBands(TBitmap32& bitmapDestination, std::int32_t ctX,
+                                                     std::int32_t ctY, float zoom, unsigned threads);
+    //! DrawRotatedGlobularClusterWithStars with the stamps planned once, then the picture cut into
+    //! one band of rows per thread; a sprite that crosses a band's edge is stamped in two parts, one
+    //! by each band. The sprite rule keeps the larger value whatever the order, so the parts and the
+    //! bands give the same pixels.
+    void DrawRotatedGlobularClusterWithStarsInBands(TBitmap32& bitmapDestination, std::int32_t ctX, std::int32_t ctY,
+                                                    float zoom, unsigned threads);
+
     // What the engine holds, for describing the picture it draws.
 
     //! The seed of the last generation (0 before the first).
@@ -135,6 +158,11 @@ private:
                                            std::int32_t cry, std::int32_t crz) const;
     [[nodiscard]] TCartesien RotateAroundZ(const TCartesien& P, std::int32_t angle, std::int32_t crx,
                                            std::int32_t cry, std::int32_t crz) const;
+    //! The turn of the three angles from the tables, the angles recorded as the last turn. Throws
+    //! std::out_of_range, changing nothing, for an angle outside the tables.
+    [[nodiscard]] rotation::Turn checkedTurn(std::int32_t angleX, std::int32_t angleY, std::int32_t angleZ);
+    //! Plans the sprite drawing's stamps of the turned stars at (ctX, ctY) with zoom; n stars, n > 0.
+    void planSprites(std::size_t n, std::int32_t ctX, std::int32_t ctY, float zoom);
     void IncreaseBrightnessUsingBits(TBitmap32& Bitmap32, std::int32_t Brightness);
     void DecreaseBrightnessUsingBits(TBitmap32& Bitmap32, std::int32_t Brightness);
     void SaturateColors(TBitmap32& Bitmap, float SaturationFactor);

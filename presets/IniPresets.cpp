@@ -2,6 +2,8 @@
 // only the saved preset's lines of the text, checked against what SimpleIni reads.
 #include "IniPresets.h"
 
+#include "TextNumbers.h"
+
 #include <SimpleIni.h>
 
 #include <QDir>
@@ -393,6 +395,11 @@ std::string PresetFile::value(const std::string& section, const char* key, const
     return m_impl->ini.GetValue(storedSectionName(m_impl->ini, section).c_str(), key, def);
 }
 
+bool PresetFile::hasSection(const std::string& section) const
+{
+    return m_impl->ini.GetSection(storedSectionName(m_impl->ini, section).c_str()) != nullptr;
+}
+
 bool isValidSectionName(const std::string& name)
 {
     return name.find_first_of("\r\n]") == std::string::npos;
@@ -457,6 +464,17 @@ void writePreset(const std::string& path, const std::string& section, const Pres
     }
     if (!written || !file.commit())
         throw std::runtime_error(unableToWrite);
+}
+
+std::array<int, 4> presetPositions(const PresetFile& file, const std::string& section)
+{
+    std::array<int, 4> positions{};
+    for (std::size_t i = 0; i < kPresetKeys.size(); ++i) {
+        const PresetKey& key = kPresetKeys[i];
+        const int value = numbers::strToInt(QString::fromStdString(file.value(section, key.name, key.fallback)));
+        positions[i] = std::clamp(value, key.minimum, key.maximum); // as a bar's setValue limits it
+    }
+    return positions;
 }
 
 } // namespace presets

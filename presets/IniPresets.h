@@ -12,11 +12,14 @@
 
 namespace presets {
 
-//! One of the four keys of a preset, with the value it takes when a preset lacks it.
+//! One of the four keys of a preset, with the value it takes when a preset lacks it and the range of
+//! the window's bar it sets, which limits the value.
 struct PresetKey
 {
     const char* name;
     const char* fallback;
+    int minimum;
+    int maximum;
 };
 
 //! The keys of a preset in the order they are read and written: the number of stars, the diameter,
@@ -24,11 +27,18 @@ struct PresetKey
 //! the first shipped Plummer preset's and frames a cluster of the fallback size; a thousandth of that
 //! would draw its 30000 stars in about one pixel.
 inline constexpr std::array<PresetKey, 4> kPresetKeys = {{
-    {"NbrEtoiles", "30000"},
-    {"Diametre", "13"},
-    {"Zoom", "4000"},
-    {"Etalement", "66"},
+    {"NbrEtoiles", "30000", 50, 100000},
+    {"Diametre", "13", 1, 100},
+    {"Zoom", "4000", 1, 100000},
+    {"Etalement", "66", 1, 400},
 }};
+
+class PresetFile;
+
+//! The bar positions a preset gives, as the window applies it: each key's value (its fallback when
+//! the section lacks it) read as a whole number as the window reads one, then limited to its bar's
+//! range. Throws "'<text>' is not a valid integer value" for a value that is not a whole number.
+[[nodiscard]] std::array<int, 4> presetPositions(const PresetFile& file, const std::string& section);
 
 //! The section names of an INI file, in file order, as raw bytes. Throws when the file cannot be read.
 [[nodiscard]] std::vector<std::string> readSectionNames(const std::string& path);
@@ -54,6 +64,9 @@ public:
     //! The value of key in section, or def. Section names are compared without the blanks at their
     //! ends and without regard to letter case, key names without regard to ASCII letter case.
     [[nodiscard]] std::string value(const std::string& section, const char* key, const char* def) const;
+
+    //! True when the file holds a section of that name, compared as value() compares it.
+    [[nodiscard]] bool hasSection(const std::string& section) const;
 
 private:
     PresetFile();

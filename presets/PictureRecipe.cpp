@@ -21,9 +21,6 @@ namespace recipes {
 
 namespace {
 
-// The largest picture a recipe may ask for: the limits of the pictures the program reads.
-constexpr std::int64_t kMaxSide = 16384;
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
 // A recipe is a few hundred bytes; anything far larger is not one.
 constexpr qint64 kMaxFileBytes = qint64(16) << 20;
 
@@ -114,17 +111,18 @@ QString wholeRange(std::int64_t lo, std::int64_t hi)
 }
 
 //! A whole number within lo..hi, checked as a double before it is converted.
-std::int32_t wholeNumber(const QJsonValue& v, const QString& field, std::int64_t lo, std::int64_t hi)
+std::int32_t wholeNumber(const QJsonValue& v, const QString& field, Limits<std::int64_t> limits)
 {
+    const auto [lo, hi] = limits;
     const double d = v.toDouble();
     if (!v.isDouble() || !(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)) || d != std::floor(d))
         refuse(field, wholeRange(lo, hi), v);
     return static_cast<std::int32_t>(d);
 }
 
-std::int32_t wholeField(const Fields& f, const char* key, std::int64_t lo, std::int64_t hi)
+std::int32_t wholeField(const Fields& f, const char* key, Limits<std::int64_t> limits)
 {
-    return wholeNumber(f.required(key, wholeRange(lo, hi)), f.field(QLatin1String(key)), lo, hi);
+    return wholeNumber(f.required(key, wholeRange(limits.lo, limits.hi)), f.field(QLatin1String(key)), limits);
 }
 
 QString realRange(double lo, double hi)
@@ -132,8 +130,9 @@ QString realRange(double lo, double hi)
     return QStringLiteral("a number from %1 to %2").arg(lo).arg(hi);
 }
 
-double realField(const Fields& f, const char* key, double lo, double hi)
+double realField(const Fields& f, const char* key, Limits<double> limits)
 {
+    const auto [lo, hi] = limits;
     const QJsonValue v = f.required(key, realRange(lo, hi));
     const double d = v.toDouble();
     if (!v.isDouble() || !(d >= lo && d <= hi))
@@ -218,8 +217,6 @@ std::uint32_t colorValue(const QJsonValue& v, const QString& field)
     return text.mid(1).toUInt(nullptr, 16);
 }
 
-constexpr std::int64_t kMaxRadius = 100000;
-
 Step readStep(const QJsonValue& value, const QString& path)
 {
     const QString kinds = QStringLiteral("\"foregroundStars\", \"foregroundPixels\", \"noise\", \"tint\"");
@@ -232,7 +229,7 @@ Step readStep(const QJsonValue& value, const QString& path)
         const Fields f(o, path, {"type", "set", "count", "seed"});
         ForegroundStars s;
         s.set = folderName(f.required("set", kFolderAccepted), f.field(QStringLiteral("set")));
-        s.count = wholeField(f, "count", 0, 100000);
+        s.count = wholeField(f, "count", kForegroundCountLimits);
         s.seed = seedField(f, "seed");
         return s;
     }
@@ -243,8 +240,8 @@ Step readStep(const QJsonValue& value, const QString& path)
     case 2: {
         const Fields f(o, path, {"type", "mean", "deviation", "color", "seed"});
         Noise n;
-        n.mean = realField(f, "mean", 0.0, 255.0);
-        n.deviation = realField(f, "deviation", 0.0, 255.0);
+        n.mean = realField(f, "mean", kNoiseLevelLimits);
+        n.deviation = realField(f, "deviation", kNoiseLevelLimits);
         n.color = boolean(f.required("color", QStringLiteral("true or false")), f.field(QStringLiteral("color")));
         n.seed = seedField(f, "seed");
         return n;
@@ -253,10 +250,10 @@ Step readStep(const QJsonValue& value, const QString& path)
         const Fields f(o, path, {"type", "color", "inner", "central", "outer", "intensity"});
         Tint t;
         t.color = colorValue(f.required("color", kColorAccepted), f.field(QStringLiteral("color")));
-        t.inner = wholeField(f, "inner", 0, kMaxRadius);
-        t.central = wholeField(f, "central", 0, kMaxRadius);
-        t.outer = wholeField(f, "outer", 0, kMaxRadius);
-        t.intensity = realField(f, "intensity", 0.0, 1.0);
+        t.inner = wholeField(f, "inner", kRadiusLimits);
+        t.central = wholeField(f, "central", kRadiusLimits);
+        t.outer = wholeField(f, "outer", kRadiusLimits);
+        t.intensity = realField(f, "intensity", kIntensityLimits);
         return t;
     }
     }
@@ -278,22 +275,17 @@ PictureRecipe readRecipe(const QJsonObject& root)
     PictureRecipe r;
     r.model = static_cast<Model>(
         choice(f.required("model", QStringLiteral("\"plummer\" or \"generique\"")), QStringLiteral("model"), kModelNames));
-    r.stars = wholeField(f, "stars", 50, 100000);
-    r.diameter = wholeField(f, "diameter", 1, 100);
-    r.zoom = realField(f, "zoom", 0.001, 100.0);
-    r.spread = realField(f, "spread", 0.01, 4.0);
+    r.stars = wholeField(f, "stars", kStarsLimits);
+    r.diameter = wholeField(f, "diameter", kDiameterLimits);
+    r.zoom = realField(f, "zoom", kZoomLimits);
+    r.spread = realField(f, "spread", kSpreadLimits);
     r.seed = seedField(f, "seed");
 
     const QString sizeAccepted = QStringLiteral("{\"width\": ..., \"height\": ...}");
     const Fields size(objectOf(f.required("size", sizeAccepted), QStringLiteral("size"), sizeAccepted),
                       QStringLiteral("size"), {"width", "height"});
-    r.size.width = wholeField(size, "width", 1, kMaxSide);
-    r.size.height = wholeField(size, "height", 1, kMaxSide);
-    if (static_cast<std::int64_t>(r.size.width) * r.size.height > kMaxPixels)
-        fail(QStringLiteral("Recipe field \"size\": expected at most %1 pixels, found %2 x %3")
-                 .arg(kMaxPixels)
-                 .arg(r.size.width)
-                 .arg(r.size.height));
+    r.size.width = wholeField(size, "width", kSideLimits);
+    r.size.height = wholeField(size, "height", kSideLimits);
 
     if (f.has("angles")) {
         const QString accepted = QStringLiteral("three whole numbers from 0 to 2880, [x, y, z]");
@@ -302,27 +294,27 @@ PictureRecipe readRecipe(const QJsonObject& root)
             refuse(QStringLiteral("angles"), accepted, v);
         for (int i = 0; i < 3; ++i)
             r.angles[static_cast<std::size_t>(i)] =
-                wholeNumber(v.toArray().at(i), QStringLiteral("angles[%1]").arg(i), 0, 2880);
+                wholeNumber(v.toArray().at(i), QStringLiteral("angles[%1]").arg(i), kAngleLimits);
     }
     if (f.has("mode"))
         r.mode = static_cast<DrawMode>(choice(f.value("mode"), QStringLiteral("mode"), kModeNames));
     if (f.has("colorScheme"))
-        r.colorScheme = wholeNumber(f.value("colorScheme"), QStringLiteral("colorScheme"), 0, 5);
+        r.colorScheme = wholeNumber(f.value("colorScheme"), QStringLiteral("colorScheme"), kSchemeLimits);
     if (f.has("recolor")) {
         const QString accepted = QStringLiteral("{\"scheme\": ..., \"seed\": ...}");
         const Fields rc(objectOf(f.value("recolor"), QStringLiteral("recolor"), accepted), QStringLiteral("recolor"),
                         {"scheme", "seed"});
-        r.recolor = Recolor{wholeField(rc, "scheme", 0, 5), seedField(rc, "seed")};
+        r.recolor = Recolor{wholeField(rc, "scheme", kSchemeLimits), seedField(rc, "seed")};
     }
     if (f.has("spriteSet"))
         r.spriteSet = folderName(f.value("spriteSet"), QStringLiteral("spriteSet"));
     if (f.has("brightness"))
-        r.brightness = wholeNumber(f.value("brightness"), QStringLiteral("brightness"), -255, 255);
+        r.brightness = wholeNumber(f.value("brightness"), QStringLiteral("brightness"), kBrightnessLimits);
     if (f.has("center")) {
         const QString accepted = QStringLiteral("{\"x\": ..., \"y\": ...}");
         const Fields c(objectOf(f.value("center"), QStringLiteral("center"), accepted), QStringLiteral("center"),
                        {"x", "y"});
-        r.center = Point{wholeField(c, "x", 0, kMaxSide), wholeField(c, "y", 0, kMaxSide)};
+        r.center = Point{wholeField(c, "x", kCenterLimits), wholeField(c, "y", kCenterLimits)};
     }
     if (f.has("steps")) {
         const QJsonValue v = f.value("steps");

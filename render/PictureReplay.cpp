@@ -60,18 +60,34 @@ std::unique_ptr<TGlobularCluster3D> makeCluster(const recipes::PictureRecipe& re
     return engine;
 }
 
-void drawCluster(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, TBitmap32& picture)
+namespace {
+
+//! The turn and the drawing of drawCluster, on threads threads (1: the window's own operations).
+void turnAndDraw(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, TBitmap32& picture, unsigned threads)
 {
-    picture.SetSize(recipe.size.width, recipe.size.height);
     if (engine.bmpWorking.Width() != recipe.size.width || engine.bmpWorking.Height() != recipe.size.height)
         engine.setCanvasDimension(recipe.size.width, recipe.size.height);
-    engine.Rotate(recipe.angles[0], recipe.angles[1], recipe.angles[2]);
+    engine.RotateInThreads(recipe.angles[0], recipe.angles[1], recipe.angles[2], threads);
     const recipes::Point c = recipe.drawingCenter();
     const auto zoom = static_cast<float>(recipe.zoom);
     if (recipe.mode == recipes::DrawMode::Pixels)
-        engine.DrawRotatedGlobularClusterWithPixels(picture, c.x, c.y, zoom);
+        engine.DrawRotatedGlobularClusterWithPixelsInBands(picture, c.x, c.y, zoom, threads);
     else
-        engine.DrawRotatedGlobularClusterWithStars(picture, c.x, c.y, zoom);
+        engine.DrawRotatedGlobularClusterWithStarsInBands(picture, c.x, c.y, zoom, threads);
+}
+
+} // namespace
+
+void drawCluster(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, TBitmap32& picture)
+{
+    picture.SetSize(recipe.size.width, recipe.size.height);
+    turnAndDraw(engine, recipe, picture, 1);
+}
+
+void drawClusterInThreads(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, unsigned threads)
+{
+    TBitmap32 nothing; // an empty destination: the drawing's copy has nowhere to go and is skipped
+    turnAndDraw(engine, recipe, nothing, threads);
 }
 
 void applyStep(TGlobularCluster3D& engine, const recipes::Step& step, TBitmap32& picture)

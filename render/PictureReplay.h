@@ -37,8 +37,13 @@ inline constexpr double kAngleResolution = 0.125;
 //! zoom narrowed to single precision; picture takes the recipe's size first.
 void drawCluster(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, TBitmap32& picture);
 
+//! drawCluster on threads threads, into the engine's working picture bmpWorking alone: nothing is
+//! copied out, so that a large picture is held once. Same pixels whatever the number of threads.
+void drawClusterInThreads(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, unsigned threads);
+
 //! One finishing step over the engine's working picture, copied onto picture, drawn with the step's
-//! own seed. A foreground-star step stamps the foreground set the engine holds now.
+//! own seed. A foreground-star step stamps the foreground set the engine holds now. An empty picture
+//! takes no copy; the engine's working picture then holds the result alone.
 void applyStep(TGlobularCluster3D& engine, const recipes::Step& step, TBitmap32& picture);
 
 //! Every finishing step of the recipe in order; a foreground-star step first loads its set from

@@ -15,9 +15,10 @@ EOF
 }
 
 # desktop-file-utils and appstream check the desktop entry and the AppStream description; dpkg-dev
-# gives CPack the shared-library dependencies of the Debian package.
-packages="build-essential cmake pkg-config qt6-base-dev qt6-translations-l10n libsimpleini-dev libgtest-dev libgmock-dev \
-libbenchmark-dev fonts-open-sans desktop-file-utils appstream dpkg-dev"
+# gives CPack the shared-library dependencies of the Debian package; qt6-image-formats-plugins lets
+# ovix-render write TIFF.
+packages="build-essential cmake pkg-config qt6-base-dev qt6-translations-l10n qt6-image-formats-plugins libsimpleini-dev \
+libgtest-dev libgmock-dev libbenchmark-dev fonts-open-sans desktop-file-utils appstream dpkg-dev"
 fuzz=0
 for group in "$@"; do
     case "$group" in

@@ -89,3 +89,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "B", "[A]\nZoom=5\n\n[B]\nNbrEtoiles=1000\nDiametre=9\nZoom=4500\nEtalement=70\n"}));
 
 } // namespace
+
+// A preset applied without the window gives the bar positions the window's bars take: missing keys
+// their fallbacks, numbers read as the window reads them, values limited to the bars' ranges.
+TEST(PresetPositions, AsTheWindowsBarsTakeThem)
+{
+    const presets::PresetFile file = presets::PresetFile::fromText(
+        "[Loin]\nNbrEtoiles=20000000\nDiametre=0\nZoom=+2500\nEtalement= 401 \n"
+        "[Partiel]\nDiametre=40\n"
+        "[Abîmé]\nNbrEtoiles=1e5\n");
+    EXPECT_EQ(presets::presetPositions(file, "Loin"), (std::array<int, 4>{100000, 1, 2500, 400}));
+    EXPECT_EQ(presets::presetPositions(file, "partiel"), (std::array<int, 4>{30000, 40, 4000, 66}));
+    EXPECT_EQ(presets::presetPositions(file, "Absent"), (std::array<int, 4>{30000, 13, 4000, 66}));
+    EXPECT_TRUE(file.hasSection(" PARTIEL "));
+    EXPECT_FALSE(file.hasSection("Absent"));
+    try {
+        (void)presets::presetPositions(file, "Abîmé");
+        ADD_FAILURE() << "read 1e5 as a whole number";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "'1e5' is not a valid integer value");
+    }
+}

@@ -223,6 +223,21 @@ TEST(SetListing, TheUsersSetOfAShippedNameIsTheOneLoaded)
     EXPECT_EQ(f.setPath(kStartupSpriteSet), m.share + QLatin1Char('/') + kStartupSpriteSet);
     // A set missing everywhere is named where it was shipped, so the error names that folder.
     EXPECT_EQ(f.setPath(QStringLiteral("etoilesOvix-absent")), m.share + QStringLiteral("/etoilesOvix-absent"));
+
+    // A program that looks sets up by name in a list of folders finds the same folder as setPath
+    // when it takes them in setLookupFolders' order.
+    const auto firstHolding = [](const QStringList& folders, const QString& name) {
+        for (const QString& folder : folders)
+            if (QFileInfo(QDir(folder).filePath(name)).isDir())
+                return QDir::cleanPath(QDir(folder).filePath(name));
+        return QString();
+    };
+    for (const QString& name : {QStringLiteral("etoilesAvantPlan-grossesEtoiles-1"),
+                                QStringLiteral("etoilesOvix-mes-etoiles"), kStartupSpriteSet})
+        EXPECT_EQ(firstHolding(f.setLookupFolders(), name), QDir::cleanPath(f.setPath(name))) << name.toStdString();
+    const ProgramFolders portable = ProgramFolders::portable(m.share);
+    EXPECT_EQ(firstHolding(portable.setLookupFolders(), kStartupSpriteSet),
+              QDir::cleanPath(portable.setPath(kStartupSpriteSet)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,11 +253,16 @@ TEST(InstalledPresets, FirstUseCopiesTheShippedFileAndNeverReplacesTheUsers)
     const QString users = m.user.config + QLatin1Char('/') + kPresetPlummer;
     const QByteArray shippedBytes = readFile(shipped);
 
+    // Read without a copy: the shipped file, whose text the copy holds; nothing is made.
+    EXPECT_EQ(f.presetFileToRead(kPresetPlummer), shipped);
+    EXPECT_FALSE(QFileInfo::exists(m.user.config));
+
     EXPECT_EQ(f.presetFile(kPresetPlummer), users);
     EXPECT_EQ(readFile(users), shippedBytes);
     EXPECT_FALSE(QFileInfo::exists(m.user.config + QLatin1Char('/') + kPresetGenerique)) << "copied before its use";
 
     writeFile(users, "[Mes réglages]\nNbrEtoiles=500\n");
+    EXPECT_EQ(f.presetFileToRead(kPresetPlummer), users);
     EXPECT_EQ(f.presetFile(kPresetPlummer), users);
     EXPECT_EQ(f.presetFileForSaving(kPresetPlummer), users);
     EXPECT_EQ(readFile(users), QByteArray("[Mes réglages]\nNbrEtoiles=500\n"));

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -146,10 +147,21 @@ void TestRecipes::savedRecipeRemakesTheSavedPicture()
     QVERIFY(std::get<recipes::Noise>(recipe.steps[2]).color);
     QCOMPARE(std::get<recipes::Tint>(recipe.steps[3]).intensity, 0.9);
 
-    // And it makes the saved file again, byte for byte.
+    // And it makes the saved file again, byte for byte, through the library and through ovix-render
+    // on one thread and on several.
     const QByteArray savedBytes = bytesOf(saved);
     QVERIFY(!savedBytes.isEmpty());
     QVERIFY(replayedBytes(recipe, *folder) == savedBytes);
+    for (const char* threads : {"1", "3"}) {
+        const QString out = folder->file(QStringLiteral("rendered-%1.bmp").arg(QLatin1String(threads)));
+        QProcess program;
+        program.start(QStringLiteral(OVIX_RENDER_PROGRAM),
+                      {QStringLiteral("--recipe"), pictures::recipePathOf(saved), QStringLiteral("--sets-folder"),
+                       folder->path(), QStringLiteral("--threads"), QLatin1String(threads), QStringLiteral("-o"), out});
+        QVERIFY(program.waitForFinished(-1));
+        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+        QVERIFY2(bytesOf(out) == savedBytes, threads);
+    }
     QVERIFY(w->errors.isEmpty());
 }
 

@@ -24,7 +24,7 @@ PictureRecipe fullRecipe()
 {
     PictureRecipe r;
     r.model = Model::Generique;
-    r.stars = 100000;
+    r.stars = static_cast<std::int32_t>(kStarsLimits.hi); // far past the window's bar
     r.diameter = 37;
     r.zoom = 4.321;             // bar position 4321 / 1000
     r.spread = 2.0 / 3.0;       // no bar gives it, but any double must come back
@@ -35,7 +35,7 @@ PictureRecipe fullRecipe()
     r.recolor = Recolor{3, (std::uint64_t(1) << 53) + 1};
     r.spriteSet = QStringLiteral("etoilesOvix-été & hiver");
     r.brightness = -120;
-    r.size = {1917, 1001};
+    r.size = {static_cast<std::int32_t>(kSideLimits.hi), 1001};
     r.center = Point{958, 412};
     r.steps = {ForegroundStars{QStringLiteral("etoilesAvantPlan-grossesEtoiles-1"), 4096, 0},
                ForegroundPixels{12345678901234567890ull},
@@ -167,9 +167,11 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
          "Recipe field \"seed\": expected a seed"},
         {"an empty seed", [](QJsonObject& o) { o["seed"] = ""; }, "Recipe field \"seed\": expected a seed"},
         {"a fraction of a star", [](QJsonObject& o) { o["stars"] = 3000.5; },
-         "Recipe field \"stars\": expected a whole number from 50 to 100000, found 3000.5"},
+         "Recipe field \"stars\": expected a whole number from 50 to 10000000, found 3000.5"},
         {"too few stars", [](QJsonObject& o) { o["stars"] = 49; },
-         "Recipe field \"stars\": expected a whole number from 50 to 100000, found 49"},
+         "Recipe field \"stars\": expected a whole number from 50 to 10000000, found 49"},
+        {"too many stars", [](QJsonObject& o) { o["stars"] = 10000001; },
+         "Recipe field \"stars\": expected a whole number from 50 to 10000000, found 10000001"},
         {"a diameter as text", [](QJsonObject& o) { o["diameter"] = "20"; },
          "Recipe field \"diameter\": expected a whole number from 1 to 100, found \"20\""},
         {"a zoom of 0", [](QJsonObject& o) { o["zoom"] = 0; },
@@ -201,8 +203,8 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
          "Recipe field \"size\" is missing: expected {\"width\": ..., \"height\": ...}"},
         {"a size of 0", [](QJsonObject& o) { o["size"] = QJsonObject{{"width", 0}, {"height", 10}}; },
          "Recipe field \"size.width\": expected a whole number from 1 to 16384, found 0"},
-        {"a size too large", [](QJsonObject& o) { o["size"] = QJsonObject{{"width", 16384}, {"height", 16384}}; },
-         "Recipe field \"size\": expected at most 67108864 pixels, found 16384 x 16384"},
+        {"a size too large", [](QJsonObject& o) { o["size"] = QJsonObject{{"width", 100}, {"height", 16385}}; },
+         "Recipe field \"size.height\": expected a whole number from 1 to 16384, found 16385"},
         {"a size with depth", [](QJsonObject& o) { o["size"] = QJsonObject{{"width", 2}, {"height", 2}, {"depth", 2}}; },
          "Recipe field \"size.depth\" is unknown; accepted here: width, height"},
         {"steps not a list", [](QJsonObject& o) { o["steps"] = QJsonObject{}; },
@@ -292,6 +294,6 @@ TEST(RecipeFile, FailuresNameTheFile)
     } catch (const RecipeError& e) {
         EXPECT_EQ(std::string(e.what()), "\"" + bad.toStdString() +
                                              "\": Recipe field \"stars\": expected a whole number from 50 to "
-                                             "100000, found 10");
+                                             "10000000, found 10");
     }
 }

@@ -1,4 +1,5 @@
-// The numbers the window reads from the texts of its lists: whole numbers and the tint's intensity.
+// The numbers the window reads from texts: the whole numbers of its lists and of the preset files,
+// and the tint's intensity.
 #pragma once
 
 #include <QString>

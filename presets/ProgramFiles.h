@@ -1,5 +1,5 @@
-// Folder, file and item names the main window uses: what lies beside the program and the fixed
-// items of its lists.
+// Folder, file and item names the programs use: what lies beside them (the start-up set, the preset
+// files, the folder of saved pictures) and the fixed items of the window's lists.
 #pragma once
 
 #include <QString>

@@ -169,7 +169,14 @@ QString ProgramFolders::setPath(const QString& name) const
     return m_data + name;
 }
 
-QString ProgramFolders::presetFile(const QString& name) const
+QStringList ProgramFolders::setLookupFolders() const
+{
+    if (m_portable)
+        return {m_data};
+    return {withSeparator(m_user.data), m_data};
+}
+
+QString ProgramFolders::presetFileToRead(const QString& name) const
 {
     if (m_portable)
         return m_data + name;
@@ -177,9 +184,17 @@ QString ProgramFolders::presetFile(const QString& name) const
     if (occupied(users))
         return users;
     const QString shipped = m_data + name;
-    if (!QFileInfo(shipped).isFile())
-        return users;
+    return QFileInfo(shipped).isFile() ? shipped : users;
+}
+
+QString ProgramFolders::presetFile(const QString& name) const
+{
+    const QString read = presetFileToRead(name);
+    const QString shipped = m_data + name;
+    if (m_portable || read != shipped)
+        return read; // portable use, the user's copy, or nothing shipped to copy
     // First use: the user's copy, made quietly; while it cannot be made the shipped file is read.
+    const QString users = joined(m_user.config, name);
     if (QDir().mkpath(m_user.config) && copyShipped(shipped, users, nullptr))
         return users;
     return shipped;

@@ -62,11 +62,17 @@ public:
     //! The folder of the set of this name: the user's when the user has one of that name, so that a
     //! user's set can stand in for a shipped one; otherwise the shipped one.
     [[nodiscard]] QString setPath(const QString& name) const;
+    //! The folders setPath looks in, in its order: the user's first, then the shipped ones'. The
+    //! first of them that holds a set of a name is the folder setPath gives for it.
+    [[nodiscard]] QStringList setLookupFolders() const;
 
     //! The preset file of this name to read. Installed: the user's copy, made from the shipped file
     //! the first time it is needed and never overwritten; the shipped file itself while no copy can
     //! be made; the user's path when neither exists. Never fails.
     [[nodiscard]] QString presetFile(const QString& name) const;
+    //! The preset file presetFile reads, without making the user's copy: the user's copy when there is
+    //! one, otherwise the shipped file (whose text the copy would hold), otherwise the user's path.
+    [[nodiscard]] QString presetFileToRead(const QString& name) const;
     //! The preset file of this name to write into. Installed: the user's copy, its folder made and the
     //! shipped presets copied in first, so that a save keeps them. Throws a message naming the folder
     //! or the file when that cannot be done.

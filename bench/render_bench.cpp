@@ -1,0 +1,138 @@
+// Benchmarks of ovix-render's work at sizes the window never reaches.
+//
+// - Generation of 100000 and of 1000000 stars: the second should cost at most ten times the first.
+// - 1000000 stars as 13 x 13 sprites on 7680 x 4320, turn plus draw, on 1 and 2 threads, next to
+//   that canvas's fill-and-copy floor (one fill of the working raster, one copy to the picture).
+// - A 1920 x 1080 turntable of 100000 sprite stars: one frame turned and drawn, then written as BMP
+//   and as PNG at compression level 1, each part alone and the whole frame, as frames per second.
+#include "BenchSupport.h"
+#include "PictureFiles.h"
+#include "Random.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using benchsupport::makeStarImage;
+
+constexpr int kBigWidth = 7680;
+constexpr int kBigHeight = 4320;
+
+//! An engine of width x height with four 13 x 13 star images and a Plummer cluster of stars stars.
+std::unique_ptr<TGlobularCluster3D> makeScene(int width, int height, std::int32_t stars)
+{
+    auto engine = benchsupport::makeEngine("render");
+    engine->setCanvasDimension(width, height);
+    engine->bmpstarsOvix = {makeStarImage(13, 1.5, 0), makeStarImage(13, 2.0, 20), makeStarImage(13, 2.5, 40),
+                            makeStarImage(13, 1.0, 10)};
+    engine->create3DGlobularClusterSeeded(0, stars, 13, 0.66, maPlummer, 1);
+    return engine;
+}
+
+void BM_Generate(benchmark::State& state)
+{
+    const auto stars = static_cast<std::int32_t>(state.range(0));
+    auto engine = makeScene(64, 64, 100);
+    for (auto _ : state) {
+        engine->create3DGlobularClusterSeeded(0, stars, 13, 0.66, maPlummer, 1);
+        benchmark::DoNotOptimize(engine->TreeDimensionForm.data());
+    }
+    state.SetItemsProcessed(state.iterations() * stars);
+}
+BENCHMARK(BM_Generate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+//! The scene of 1000000 stars on 7680 x 4320, shared by the two benchmarks below.
+struct BigScene
+{
+    std::unique_ptr<TGlobularCluster3D> engine = makeScene(kBigWidth, kBigHeight, 1000000);
+    TBitmap32 picture{kBigWidth, kBigHeight};
+};
+
+BigScene& bigScene()
+{
+    static BigScene s;
+    return s;
+}
+
+void BM_BigFloor(benchmark::State& state)
+{
+    BigScene& s = bigScene();
+    for (auto _ : state) {
+        s.engine->bmpWorking.Clear(clBlack32);
+        s.engine->bmpWorking.DrawTo(s.picture, 0, 0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BigFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+//! Turn and draw at zoom 40 (the cluster fills the canvas), on the argument's number of threads.
+void BM_BigSpriteFrame(benchmark::State& state)
+{
+    BigScene& s = bigScene();
+    const auto threads = static_cast<unsigned>(state.range(0));
+    std::int32_t angle = 0;
+    for (auto _ : state) {
+        angle = (angle + 7) % 2881;
+        s.engine->RotateInThreads(angle, 2 * angle % 2881, 100, threads);
+        s.engine->DrawRotatedGlobularClusterWithStarsInBands(s.picture, kBigWidth / 2, kBigHeight / 2, 40.0f, threads);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::to_string(threads) + " thread(s)");
+}
+BENCHMARK(BM_BigSpriteFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+//! The turntable's scene: 100000 sprite stars on 1920 x 1080, drawn at zoom 10.
+struct TurntableScene
+{
+    std::unique_ptr<TGlobularCluster3D> engine = makeScene(benchsupport::kWidth, benchsupport::kHeight, 100000);
+    testsupport::TempDir folder{"render-bench"};
+    std::int32_t angle = 0;
+
+    void drawFrame(unsigned threads)
+    {
+        TBitmap32 nothing;
+        angle = (angle + 8) % 2881;
+        engine->RotateInThreads(0, angle, 0, threads);
+        engine->DrawRotatedGlobularClusterWithStarsInBands(nothing, benchsupport::kWidth / 2, benchsupport::kHeight / 2,
+                                                           10.0f, threads);
+    }
+    void writeFrame(output::PictureFormat format)
+    {
+        const QString name = QString::fromStdString(folder.file(format == output::PictureFormat::Bmp ? "f.bmp" : "f.png"));
+        output::AtomicFile file(name);
+        output::writePicture(file, engine->bmpWorking, format, QByteArrayLiteral("{}"), output::PictureOptions{1, 90});
+        file.commit();
+    }
+};
+
+TurntableScene& turntable()
+{
+    static TurntableScene s;
+    return s;
+}
+
+//! Second argument: 0 turn and draw only, 1 write only, 2 the whole frame. First: 0 BMP, 1 PNG.
+void BM_TurntableFrame(benchmark::State& state)
+{
+    TurntableScene& s = turntable();
+    const auto format = state.range(0) == 0 ? output::PictureFormat::Bmp : output::PictureFormat::Png;
+    const auto part = state.range(1);
+    s.drawFrame(2);
+    for (auto _ : state) {
+        if (part != 1)
+            s.drawFrame(2);
+        if (part != 0)
+            s.writeFrame(format);
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(std::string(format == output::PictureFormat::Bmp ? "BMP" : "PNG level 1") +
+                   (part == 0 ? ", turn and draw" : part == 1 ? ", write" : ", whole frame"));
+}
+BENCHMARK(BM_TurntableFrame)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,26 @@
+// Work shared between threads: a range cut into nearly equal parts, each part run on a thread of
+// its own. Only the drawings made without the window use it; the window draws on its one thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace bands {
+
+//! A half-open range [begin, end) of rows or stars.
+struct Part
+{
+    std::int64_t begin;
+    std::int64_t end;
+};
+
+//! Part k of [0, count) cut into parts nearly equal parts: the first count % parts of them are one
+//! longer. parts must be at least 1 and k below it.
+[[nodiscard]] Part part(std::int64_t count, unsigned parts, unsigned k) noexcept;
+
+//! Runs work(k) for every k below parts: part 0 on the calling thread, each other part on a thread
+//! of its own (on the calling thread too when no thread can be started), and returns when every
+//! part is done. work must not throw.
+void runParts(unsigned parts, const std::function<void(unsigned)>& work);
+
+} // namespace bands

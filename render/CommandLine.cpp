@@ -1,0 +1,518 @@
+// ovix-render's command line, read with QCommandLineParser; every value is checked against the range
+// a recipe takes before it is converted.
+#include "CommandLine.h"
+
+#include "Random.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace cli {
+
+namespace {
+
+using recipes::Limits;
+
+// ---------------------------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------------------------
+
+[[noreturn]] void refuse(const QString& option, const QString& accepted, const QString& found)
+{
+    throw UsageError(QStringLiteral("--%1: expected %2, found \"%3\"").arg(option, accepted, found).toStdString());
+}
+
+QString wholeRange(Limits<std::int64_t> limits)
+{
+    return QStringLiteral("a whole number from %1 to %2").arg(limits.lo).arg(limits.hi);
+}
+
+//! A whole number written in decimal digits, with an optional sign, within limits.
+std::int64_t wholeNumber(const QString& option, const QString& text, Limits<std::int64_t> limits,
+                         const QString& accepted = QString())
+{
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]{1,18}$"));
+    bool ok = digits.match(text).hasMatch();
+    const qlonglong v = ok ? text.toLongLong(&ok, 10) : 0;
+    if (!ok || v < limits.lo || v > limits.hi)
+        refuse(option, accepted.isEmpty() ? wholeRange(limits) : accepted, text);
+    return v;
+}
+
+std::int32_t whole32(const QString& option, const QString& text, Limits<std::int64_t> limits)
+{
+    return static_cast<std::int32_t>(wholeNumber(option, text, limits)); // the limits fit in 32 bits
+}
+
+//! A number with "." as its decimal point, within limits (which leaves out infinities and NaN).
+double realNumber(const QString& option, const QString& text, Limits<double> limits)
+{
+    bool ok = false;
+    const double v = text.trimmed() == text ? text.toDouble(&ok) : 0.0;
+    if (!ok || !(v >= limits.lo && v <= limits.hi))
+        refuse(option, QStringLiteral("a number from %1 to %2").arg(limits.lo).arg(limits.hi), text);
+    return v;
+}
+
+//! A seed: 1 to 20 decimal digits, at most 2^64 - 1.
+std::uint64_t seedNumber(const QString& option, const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,20}$"));
+    bool ok = digits.match(text).hasMatch();
+    const qulonglong v = ok ? text.toULongLong(&ok, 10) : 0;
+    if (!ok)
+        refuse(option, QStringLiteral("a seed: a whole number from 0 to 18446744073709551615"), text);
+    return v;
+}
+
+//! count whole numbers separated by commas, each within limits.
+std::vector<std::int32_t> wholeList(const QString& option, const QString& text, int count,
+                                    Limits<std::int64_t> limits, const QString& form)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    const QString accepted = QStringLiteral("%1, each %2").arg(form, wholeRange(limits));
+    if (parts.size() != count)
+        refuse(option, accepted, text);
+    std::vector<std::int32_t> values;
+    for (const QString& part : parts)
+        values.push_back(static_cast<std::int32_t>(wholeNumber(option, part, limits, accepted)));
+    return values;
+}
+
+template <std::size_t N>
+std::size_t choice(const QString& option, const QString& text, const char* const (&names)[N])
+{
+    QStringList listed;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (text == QLatin1String(names[i]))
+            return i;
+        listed << QLatin1String(names[i]);
+    }
+    refuse(option, QStringLiteral("one of ") + listed.join(QStringLiteral(", ")), text);
+}
+
+//! A sprite set's folder name, as a recipe takes it: one name, never a path.
+QString folderName(const QString& option, const QString& text)
+{
+    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String("..") || text.contains(QLatin1Char('/')) ||
+        text.contains(QLatin1Char('\\')) || text.contains(QChar(0)))
+        refuse(option, QStringLiteral("a folder name (no \"/\" or \"\\\", not \".\" or \"..\")"), text);
+    return text;
+}
+
+//! "#rrggbb" as 0xRRGGBB.
+std::uint32_t colorValue(const QString& option, const QString& text)
+{
+    static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (!hex.match(text).hasMatch())
+        refuse(option, QStringLiteral("a colour written #rrggbb in hexadecimal"), text);
+    return text.mid(1).toUInt(nullptr, 16);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finishing steps: TYPE[:KEY=VALUE,...]
+// ---------------------------------------------------------------------------------------------
+
+//! The KEY=VALUE pairs of a step, every key known and given once.
+class StepFields
+{
+public:
+    StepFields(const QString& text, const QString& type, const QString& fields, const QStringList& known,
+               const QStringList& required)
+        : m_text(text), m_type(type)
+    {
+        if (!fields.isEmpty()) {
+            for (const QString& pair : fields.split(QLatin1Char(','))) {
+                const qsizetype eq = pair.indexOf(QLatin1Char('='));
+                const QString key = eq < 0 ? pair : pair.left(eq);
+                if (eq < 0 || !known.contains(key) || m_values.contains(key))
+                    fail(QStringLiteral("KEY=VALUE pairs with the keys %1, each once").arg(known.join(QStringLiteral(", "))));
+                m_values.insert(key, pair.mid(eq + 1));
+            }
+        }
+        for (const QString& key : required)
+            if (!m_values.contains(key))
+                fail(QStringLiteral("the keys %1").arg(required.join(QStringLiteral(", "))));
+    }
+
+    [[nodiscard]] bool has(const char* key) const { return m_values.contains(QLatin1String(key)); }
+    [[nodiscard]] QString value(const char* key) const { return m_values.value(QLatin1String(key)); }
+    //! The option a value's message names: "step noise mean".
+    [[nodiscard]] QString option(const char* key) const
+    {
+        return QStringLiteral("step %1 %2").arg(m_type, QLatin1String(key));
+    }
+    //! The step's seed, or a fresh one when it gives none.
+    [[nodiscard]] std::uint64_t seed() const { return has("seed") ? seedNumber(option("seed"), value("seed")) : rng::freshSeed(); }
+
+    [[noreturn]] void fail(const QString& accepted) const
+    {
+        refuse(QStringLiteral("step"), QStringLiteral("%1 for a %2 step").arg(accepted, m_type), m_text);
+    }
+
+private:
+    QString m_text;
+    QString m_type;
+    QHash<QString, QString> m_values;
+};
+
+recipes::Step parseStep(const QString& text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString type = colon < 0 ? text : text.left(colon);
+    const QString fields = colon < 0 ? QString() : text.mid(colon + 1);
+    if (type == QLatin1String("foregroundStars")) {
+        const StepFields f(text, type, fields, {"set", "count", "seed"}, {"set", "count"});
+        return recipes::ForegroundStars{folderName(f.option("set"), f.value("set")),
+                                        whole32(f.option("count"), f.value("count"), recipes::kForegroundCountLimits),
+                                        f.seed()};
+    }
+    if (type == QLatin1String("foregroundPixels")) {
+        const StepFields f(text, type, fields, {"seed"}, {});
+        return recipes::ForegroundPixels{f.seed()};
+    }
+    if (type == QLatin1String("noise")) {
+        const StepFields f(text, type, fields, {"mean", "deviation", "color", "seed"}, {"mean", "deviation"});
+        recipes::Noise n;
+        n.mean = realNumber(f.option("mean"), f.value("mean"), recipes::kNoiseLevelLimits);
+        n.deviation = realNumber(f.option("deviation"), f.value("deviation"), recipes::kNoiseLevelLimits);
+        const char* const booleans[] = {"false", "true"};
+        n.color = f.has("color") && choice(f.option("color"), f.value("color"), booleans) == 1;
+        n.seed = f.seed();
+        return n;
+    }
+    if (type == QLatin1String("tint")) {
+        const StepFields f(text, type, fields, {"color", "inner", "central", "outer", "intensity"},
+                           {"color", "inner", "central", "outer", "intensity"});
+        recipes::Tint t;
+        t.color = colorValue(f.option("color"), f.value("color"));
+        t.inner = whole32(f.option("inner"), f.value("inner"), recipes::kRadiusLimits);
+        t.central = whole32(f.option("central"), f.value("central"), recipes::kRadiusLimits);
+        t.outer = whole32(f.option("outer"), f.value("outer"), recipes::kRadiusLimits);
+        t.intensity = realNumber(f.option("intensity"), f.value("intensity"), recipes::kIntensityLimits);
+        return t;
+    }
+    refuse(QStringLiteral("step"),
+           QStringLiteral("a step foregroundStars:..., foregroundPixels[:...], noise:... or tint:..."), text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File names
+// ---------------------------------------------------------------------------------------------
+
+NamePattern namePattern(const QString& option, const QString& text)
+{
+    const QString accepted = QStringLiteral("a file name with at most one frame number field such as %d or %04d "
+                                            "(and %% for a %)");
+    NamePattern p;
+    QString* part = &p.before;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('%')) {
+            part->append(text[i]);
+            continue;
+        }
+        qsizetype j = i + 1;
+        if (j < text.size() && text[j] == QLatin1Char('%')) {
+            part->append(QLatin1Char('%'));
+            i = j;
+            continue;
+        }
+        while (j < text.size() && text[j].isDigit() && text[j].unicode() < 128)
+            ++j;
+        const QString digits = text.mid(i + 1, j - i - 1);
+        // %d or %0Nd with N from 1 to 9: zeros in front, never blanks.
+        const bool padded = digits.size() == 2 && digits[0] == QLatin1Char('0') && digits[1] != QLatin1Char('0');
+        if (p.numbered || j >= text.size() || text[j] != QLatin1Char('d') || !(digits.isEmpty() || padded))
+            refuse(option, accepted, text);
+        p.width = digits.isEmpty() ? 0 : digits.toInt();
+        p.numbered = true;
+        part = &p.after;
+        i = j;
+    }
+    if (text.isEmpty() || text.endsWith(QLatin1Char('/')))
+        refuse(option, QStringLiteral("a file name"), text);
+    return p;
+}
+
+PictureFormat formatOf(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix == QLatin1String("bmp"))
+        return PictureFormat::Bmp;
+    if (suffix == QLatin1String("png"))
+        return PictureFormat::Png;
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return PictureFormat::Jpeg;
+    if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
+        return PictureFormat::Tiff;
+    refuse(QStringLiteral("output"), QStringLiteral("a file name ending in .bmp, .png, .jpg, .jpeg, .tif or .tiff"),
+           name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The options
+// ---------------------------------------------------------------------------------------------
+
+struct OptionText
+{
+    QStringList names;
+    const char* valueName; //!< empty for a switch
+    const char* description;
+};
+
+const OptionText kOptions[] = {
+    {{"o", "output"}, "FILE", "Write the picture to FILE: .bmp (as the window saves it), .png, .jpg or .tif. "
+                              "For a turntable FILE holds the frame number field, as in frame-%04d.png."},
+    {{"recipe"}, "FILE", "Start from the picture recipe FILE (a .json the window saved); the options below "
+                         "change its values."},
+    {{"preset"}, "NAME", "Take the number of stars, diameter, zoom and spread of the preset NAME, as the "
+                         "window applies it."},
+    {{"preset-file"}, "FILE", "Read --preset and --list-presets from FILE instead of the model's shipped preset file."},
+    {{"list-presets"}, "", "List the presets of the preset file, one per line, and stop."},
+    {{"model"}, "MODEL", "The radial law: plummer or generique (default plummer)."},
+    {{"stars"}, "N", "The number of stars, 50 to 10000000 (default 30000)."},
+    {{"diameter"}, "N", "The radius scale, 1 to 100 (default 13)."},
+    {{"zoom"}, "X", "Pixels per model unit, 0.001 to 100 (default 4)."},
+    {{"spread"}, "X", "The radial law's exponent, 0.01 to 4 (default 0.66)."},
+    {{"seed"}, "N", "The seed of the cluster's random draws, 0 to 18446744073709551615 (default: a fresh one, "
+                    "kept in the recipe)."},
+    {{"angles"}, "X,Y,Z", "The turn about the X, Y and Z axes in steps of 1/8 degree, each 0 to 2880 (default 0,0,0)."},
+    {{"mode"}, "MODE", "Draw each star as one pixel (pixels, the default) or as its sprite (sprites)."},
+    {{"color-scheme"}, "N", "The stars' colour scheme, 0 to 5 (default 0, grey)."},
+    {{"recolor"}, "SCHEME[,SEED]", "Give every star a new colour of scheme SCHEME (0 to 5) drawn from SEED."},
+    {{"sprite-set"}, "NAME", "The cluster sprite set, by folder name (default etoilesOvix-noir&blanc-2)."},
+    {{"brightness"}, "N", "Brighten (0 to 255) or darken (-255 to -1) the sprite set."},
+    {{"size"}, "WxH", "The picture's size, each side 1 to 16384 (default 1920x1080)."},
+    {{"center"}, "X,Y", "Where the cluster's centre is drawn, each 0 to 16384 (default: the picture's centre)."},
+    {{"step"}, "STEP", "Add a finishing step; repeat for more, applied in order; they replace the recipe's steps. "
+                       "STEP is foregroundStars:set=NAME,count=N[,seed=S], foregroundPixels[:seed=S], "
+                       "noise:mean=M,deviation=D[,color=true][,seed=S] or "
+                       "tint:color=#rrggbb,inner=R,central=R,outer=R,intensity=X."},
+    {{"no-steps"}, "", "Leave out the recipe's finishing steps."},
+    {{"frames"}, "N", "Render a turntable of N frames (1 to 1000000), each turned by --turn from the one before."},
+    {{"turn"}, "DX,DY,DZ", "The turn from one frame to the next in steps of 1/8 degree, each -2880 to 2880 "
+                           "(default 0,8,0: one degree about Y)."},
+    {{"first-frame"}, "N", "Render the frames from number N (default 0)."},
+    {{"last-frame"}, "N", "Render the frames up to number N (default: the last, frames - 1)."},
+    {{"star-list"}, "FILE", "Also write the stars as CSV: positions before and after the turn, where each is drawn, "
+                            "colour and sprite. For a turntable FILE holds the frame number field."},
+    {{"recipe-out"}, "FILE", "Write the recipe to FILE instead of beside the picture; - writes it to standard output."},
+    {{"no-recipe"}, "", "Write no recipe."},
+    {{"png-compression"}, "N", "PNG compression level, 0 (none, fastest) to 9 (smallest) (default 6)."},
+    {{"quality"}, "N", "JPEG quality, 0 to 100 (default 90)."},
+    {{"threads"}, "N", "Turn and draw on N threads, 1 to 256 (default: the machine's cores). The picture is the "
+                       "same whatever N."},
+    {{"sets-folder"}, "DIR", "Look for sprite sets in DIR first; repeat for more folders."},
+    {{"q", "quiet"}, "", "Show no progress bar."},
+    {{"h", "help"}, "", "Show this help and stop."},
+    {{"version"}, "", "Show the version and stop."},
+};
+
+} // namespace
+
+QString NamePattern::name(std::int64_t n) const
+{
+    if (!numbered)
+        return before;
+    return before + QStringLiteral("%1").arg(static_cast<qlonglong>(n), width, 10, QLatin1Char('0')) + after;
+}
+
+std::array<std::int32_t, 3> frameAngles(const std::array<std::int32_t, 3>& start,
+                                        const std::array<std::int32_t, 3>& turn, std::int64_t n)
+{
+    constexpr std::int64_t kTurn = 2880;
+    std::array<std::int32_t, 3> angles{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::int64_t v = start[i] + n * turn[i];
+        angles[i] = static_cast<std::int32_t>(v >= 0 && v <= kTurn ? v : ((v % kTurn) + kTurn) % kTurn);
+    }
+    return angles;
+}
+
+Request parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Makes pictures of globular star clusters without a window: from a seed and options, "
+                       "from a recipe the window saved, or from a preset; one picture or the frames of a "
+                       "turntable."));
+    for (const OptionText& o : kOptions) {
+        QCommandLineOption option(o.names, QLatin1String(o.description));
+        if (*o.valueName != '\0')
+            option.setValueName(QLatin1String(o.valueName));
+        parser.addOption(option);
+    }
+    if (!parser.parse(arguments))
+        throw UsageError(parser.errorText().toStdString());
+    Request r;
+    if (parser.isSet(QStringLiteral("help"))) {
+        r.action = Action::Help;
+        // Qt names the program by the path it was started with; the help names it as it is known.
+        r.text = parser.helpText();
+        r.text = QStringLiteral("Usage: ovix-render [options]") + r.text.mid(r.text.indexOf(QLatin1Char('\n')));
+        return r;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        r.action = Action::Version;
+        r.text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+                 QLatin1Char('\n');
+        return r;
+    }
+    const auto set = [&](const char* name) { return parser.isSet(QLatin1String(name)); };
+    const auto value = [&](const char* name) { return parser.value(QLatin1String(name)); };
+    const auto change = [&](std::function<void(recipes::PictureRecipe&)> fn) { r.changes.push_back(std::move(fn)); };
+
+    // Where the recipe starts.
+    r.recipeFile = value("recipe");
+    if (set("model")) {
+        const char* const models[] = {"plummer", "generique"};
+        r.model = static_cast<recipes::Model>(choice(QStringLiteral("model"), value("model"), models));
+    }
+    r.presetName = value("preset");
+    r.presetFile = value("preset-file");
+    if (set("list-presets")) {
+        r.action = Action::ListPresets;
+        return r;
+    }
+
+    // The cluster.
+    if (set("stars")) {
+        const auto v = whole32(QStringLiteral("stars"), value("stars"), recipes::kStarsLimits);
+        change([v](recipes::PictureRecipe& p) { p.stars = v; });
+    }
+    if (set("diameter")) {
+        const auto v = whole32(QStringLiteral("diameter"), value("diameter"), recipes::kDiameterLimits);
+        change([v](recipes::PictureRecipe& p) { p.diameter = v; });
+    }
+    if (set("zoom")) {
+        const double v = realNumber(QStringLiteral("zoom"), value("zoom"), recipes::kZoomLimits);
+        change([v](recipes::PictureRecipe& p) { p.zoom = v; });
+    }
+    if (set("spread")) {
+        const double v = realNumber(QStringLiteral("spread"), value("spread"), recipes::kSpreadLimits);
+        change([v](recipes::PictureRecipe& p) { p.spread = v; });
+    }
+    if (set("seed")) {
+        const std::uint64_t v = seedNumber(QStringLiteral("seed"), value("seed"));
+        change([v](recipes::PictureRecipe& p) { p.seed = v; });
+        r.seedGiven = true;
+    }
+    if (set("angles")) {
+        const auto v = wholeList(QStringLiteral("angles"), value("angles"), 3, recipes::kAngleLimits, QStringLiteral("X,Y,Z"));
+        change([v](recipes::PictureRecipe& p) { p.angles = {v[0], v[1], v[2]}; });
+    }
+    if (set("mode")) {
+        const char* const modes[] = {"pixels", "sprites"};
+        const auto v = static_cast<recipes::DrawMode>(choice(QStringLiteral("mode"), value("mode"), modes));
+        change([v](recipes::PictureRecipe& p) { p.mode = v; });
+    }
+    if (set("color-scheme")) {
+        const auto v = whole32(QStringLiteral("color-scheme"), value("color-scheme"), recipes::kSchemeLimits);
+        change([v](recipes::PictureRecipe& p) { p.colorScheme = v; });
+    }
+    if (set("recolor")) {
+        const QStringList parts = value("recolor").split(QLatin1Char(','));
+        if (parts.size() > 2)
+            refuse(QStringLiteral("recolor"), QStringLiteral("SCHEME or SCHEME,SEED"), value("recolor"));
+        const recipes::Recolor v{whole32(QStringLiteral("recolor"), parts[0], recipes::kSchemeLimits),
+                                 parts.size() == 2 ? seedNumber(QStringLiteral("recolor"), parts[1]) : rng::freshSeed()};
+        change([v](recipes::PictureRecipe& p) { p.recolor = v; });
+    }
+    if (set("sprite-set")) {
+        const QString v = folderName(QStringLiteral("sprite-set"), value("sprite-set"));
+        change([v](recipes::PictureRecipe& p) { p.spriteSet = v; });
+    }
+    if (set("brightness")) {
+        const auto v = whole32(QStringLiteral("brightness"), value("brightness"), recipes::kBrightnessLimits);
+        change([v](recipes::PictureRecipe& p) { p.brightness = v; });
+    }
+    if (set("size")) {
+        const QStringList parts = value("size").split(QLatin1Char('x'));
+        const QString accepted = QStringLiteral("WIDTHxHEIGHT, each %1").arg(wholeRange(recipes::kSideLimits));
+        if (parts.size() != 2)
+            refuse(QStringLiteral("size"), accepted, value("size"));
+        const recipes::Size v{
+            static_cast<std::int32_t>(wholeNumber(QStringLiteral("size"), parts[0], recipes::kSideLimits, accepted)),
+            static_cast<std::int32_t>(wholeNumber(QStringLiteral("size"), parts[1], recipes::kSideLimits, accepted))};
+        change([v](recipes::PictureRecipe& p) { p.size = v; });
+    }
+    if (set("center")) {
+        const auto v = wholeList(QStringLiteral("center"), value("center"), 2, recipes::kCenterLimits, QStringLiteral("X,Y"));
+        change([v](recipes::PictureRecipe& p) { p.center = recipes::Point{v[0], v[1]}; });
+    }
+    if (set("step") || set("no-steps")) {
+        std::vector<recipes::Step> steps;
+        for (const QString& text : parser.values(QStringLiteral("step")))
+            steps.push_back(parseStep(text));
+        change([steps](recipes::PictureRecipe& p) { p.steps = steps; });
+    }
+
+    // What is written.
+    if (!set("output"))
+        throw UsageError("--output: expected the picture's file name (-o FILE)");
+    r.output = namePattern(QStringLiteral("output"), value("output"));
+    r.format = formatOf(r.output.name(0));
+    r.noRecipe = set("no-recipe");
+    r.recipeOut = value("recipe-out");
+    if (r.noRecipe && set("recipe-out"))
+        throw UsageError("--no-recipe and --recipe-out do not go together");
+    if (set("recipe-out") && r.recipeOut.isEmpty())
+        refuse(QStringLiteral("recipe-out"), QStringLiteral("a file name, or - for standard output"), r.recipeOut);
+    if (set("star-list"))
+        r.starList = namePattern(QStringLiteral("star-list"), value("star-list"));
+    if (set("png-compression"))
+        r.pngCompression = whole32(QStringLiteral("png-compression"), value("png-compression"), {0, 9});
+    if (set("quality"))
+        r.jpegQuality = whole32(QStringLiteral("quality"), value("quality"), {0, 100});
+
+    // A turntable.
+    if (set("frames"))
+        r.frames = wholeNumber(QStringLiteral("frames"), value("frames"), {1, 1000000});
+    if (set("turn")) {
+        const auto v = wholeList(QStringLiteral("turn"), value("turn"), 3, {-2880, 2880}, QStringLiteral("DX,DY,DZ"));
+        r.turn = {v[0], v[1], v[2]};
+    }
+    r.lastFrame = r.frames - 1;
+    if (set("first-frame"))
+        r.firstFrame = wholeNumber(QStringLiteral("first-frame"), value("first-frame"), {0, r.frames - 1},
+                                   QStringLiteral("a frame number from 0 to %1 (--frames minus 1)").arg(r.frames - 1));
+    if (set("last-frame"))
+        r.lastFrame = wholeNumber(QStringLiteral("last-frame"), value("last-frame"), {r.firstFrame, r.frames - 1},
+                                  QStringLiteral("a frame number from %1 (the first frame) to %2 (--frames minus 1)")
+                                      .arg(r.firstFrame)
+                                      .arg(r.frames - 1));
+    const bool turntable = set("frames") || set("first-frame") || set("last-frame");
+    if (turntable && r.frames > 1) {
+        // Every frame needs a name of its own.
+        if (!r.output.numbered)
+            refuse(QStringLiteral("output"), QStringLiteral("a name with a frame number field such as frame-%04d.png "
+                                                           "for the frames of --frames"),
+                   value("output"));
+        if (r.starList && !r.starList->numbered)
+            refuse(QStringLiteral("star-list"), QStringLiteral("a name with a frame number field such as "
+                                                              "stars-%04d.csv for the frames of --frames"),
+                   value("star-list"));
+        if (!r.recipeOut.isEmpty())
+            throw UsageError("--recipe-out: a turntable writes each frame's recipe beside the frame (--no-recipe: none)");
+    }
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    r.threads = set("threads") ? static_cast<unsigned>(wholeNumber(QStringLiteral("threads"), value("threads"), {1, 256}))
+                               : std::min(cores, 256u);
+    r.setsFolders = parser.values(QStringLiteral("sets-folder"));
+    r.quiet = set("quiet");
+    // Last, so that a value taken for another option (--stars -o out.png) is told as such.
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument \"%1\": every value follows its option")
+                             .arg(parser.positionalArguments().front())
+                             .toStdString());
+    return r;
+}
+
+} // namespace cli

@@ -1,0 +1,90 @@
+// ovix-render's command line: its options, their values checked one by one, and what they ask for.
+// A wrong option or a value out of range is a usage error, told in one line that names the option.
+#pragma once
+
+#include "PictureFiles.h"
+#include "PictureRecipe.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace cli {
+
+//! A command line that cannot be taken: an unknown option, a missing or wrong value, options that
+//! do not go together. The text names the option and what it accepts.
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+//! What the command line asks for.
+enum class Action { Render, Help, Version, ListPresets };
+
+using output::PictureFormat;
+
+//! A name for numbered files: the text before and after one number field such as "%04d".
+struct NamePattern
+{
+    QString before;
+    QString after;
+    int width = 0;        //!< the fewest digits, zeros in front
+    bool numbered = false; //!< false: the name is used as it is
+
+    //! The name of file number n (the name itself when not numbered).
+    [[nodiscard]] QString name(std::int64_t n) const;
+};
+
+//! A checked command line.
+struct Request
+{
+    Action action = Action::Render;
+    QString text; //!< the help or version text
+
+    // The recipe: read from recipeFile (or made of defaults), the model set, a preset's four values
+    // applied, then every other option's change in turn.
+    QString recipeFile;
+    std::optional<recipes::Model> model;
+    QString presetName;
+    QString presetFile; //!< empty: the shipped file of the model
+    std::vector<std::function<void(recipes::PictureRecipe&)>> changes;
+    bool seedGiven = false;
+
+    // What is written.
+    NamePattern output;
+    PictureFormat format = PictureFormat::Bmp;
+    QString recipeOut;      //!< empty: beside each picture; "-": standard output
+    bool noRecipe = false;
+    std::optional<NamePattern> starList;
+    int pngCompression = 6; //!< zlib's level, 0 (none) to 9
+    int jpegQuality = 90;
+
+    // A turntable: frames firstFrame to lastFrame of frames, each turned by turn from the one before.
+    std::int64_t frames = 1;
+    std::array<std::int32_t, 3> turn{0, 8, 0};
+    std::int64_t firstFrame = 0;
+    std::int64_t lastFrame = 0;
+
+    unsigned threads = 1;
+    QStringList setsFolders; //!< searched for sprite sets before the program's own folders
+    bool quiet = false;
+};
+
+//! Reads the command line; arguments are the program's, its own name first. Throws UsageError.
+[[nodiscard]] Request parseCommandLine(const QStringList& arguments);
+
+//! The angles of frame n of a turntable: start turned n times by turn. An angle that leaves 0..2880
+//! is wrapped by whole turns, so that the frames of a full turn loop without a repeated frame; an
+//! angle within 0..2880 stays as it is (2880 and 0 are the same orientation, with tables a rounding
+//! apart, so a recipe's 2880 is kept).
+[[nodiscard]] std::array<std::int32_t, 3> frameAngles(const std::array<std::int32_t, 3>& start,
+                                                      const std::array<std::int32_t, 3>& turn, std::int64_t n);
+
+} // namespace cli

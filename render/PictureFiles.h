@@ -1,0 +1,60 @@
+// The files ovix-render writes: each one written aside and put in place only when complete, and the
+// picture in the format its name asks for.
+#pragma once
+
+#include "Bitmap32.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+namespace output {
+
+//! The picture file formats, chosen by the output's extension.
+enum class PictureFormat { Bmp, Png, Jpeg, Tiff };
+
+//! The key of the PNG text chunk that holds the picture's recipe.
+inline const QString kRecipeTextKey = QStringLiteral("ovix-recipe");
+
+//! A file written under a temporary name beside path and renamed to path only by commit(): until
+//! then, and when anything fails or the program stops, a file already at path stays as it was and
+//! no part of the new one is left. It is opened when made, so a folder that cannot take it is told
+//! before any work. Every failure throws std::runtime_error "Cannot write file "<path>". <reason>".
+class AtomicFile
+{
+public:
+    explicit AtomicFile(const QString& path);
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    //! Writes every byte, or throws.
+    void write(const char* data, qint64 size);
+    void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+    //! Puts the file in place.
+    void commit();
+
+    [[nodiscard]] QIODevice& device() { return m_file; }
+    [[nodiscard]] const QString& path() const { return m_path; }
+
+private:
+    [[noreturn]] void fail() const;
+
+    QString m_path;
+    QSaveFile m_file;
+};
+
+//! How a picture is written besides its format.
+struct PictureOptions
+{
+    int pngCompression = 6; //!< zlib's level, 0 to 9
+    int jpegQuality = 90;   //!< 0 to 100
+};
+
+//! Writes picture into file in format, opaque: BMP exactly as the window saves a picture (every alpha
+//! byte 255); PNG, JPEG and TIFF through Qt's writers, with the recipe in PNG's text chunk
+//! kRecipeTextKey. For those three the picture's alpha bytes are set to 255 first, in place: Qt
+//! takes 32-bit RGB pixels as opaque and the picture is then written without a copy.
+void writePicture(AtomicFile& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
+                  const PictureOptions& options);
+
+} // namespace output

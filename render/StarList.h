@@ -1,0 +1,21 @@
+// The stars of a picture as a CSV table: where each star lies before and after the turn, where it is
+// drawn, its colour and its sprite.
+#pragma once
+
+#include "PictureFiles.h"
+#include "PictureRecipe.h"
+#include "globularCluster3D.h"
+
+namespace starlist {
+
+//! The table's header line, without its line end.
+inline constexpr const char* kHeader = "index,x,y,z,turned_x,turned_y,turned_z,screen_x,screen_y,drawn,color,alpha,sprite";
+
+//! Writes a header line, then one line per star in index order: the position as generated and as
+//! turned (model units, the shortest decimal that reads back as the same float), where it is drawn
+//! in recipe's mode (pixels: the star's pixel; sprites: the top-left corner of its sprite; empty for
+//! a position beyond every picture), whether it lands on the picture (1) or is left out (0), its
+//! colour "#rrggbb" and alpha, and in sprite mode the index of its sprite in the set.
+void writeStarList(output::AtomicFile& file, const TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe);
+
+} // namespace starlist
