@@ -220,15 +220,10 @@ void TFrmMain::currentModeRedraw()
 {
     if (!shape3d)
         return;
-    if (RadioButtonPixel->isChecked()) {
-        shape3d->DrawRotatedGlobularClusterWithPixels(Image32bits->Bitmap, centerX, centerY,
-                                                      static_cast<float>(ScrollBarZoomPosition));
-        noteClusterDrawn(recipes::DrawMode::Pixels);
-    } else {
-        shape3d->DrawRotatedGlobularClusterWithStars(Image32bits->Bitmap, centerX, centerY,
-                                                     static_cast<float>(ScrollBarZoomPosition));
-        noteClusterDrawn(recipes::DrawMode::Sprites);
-    }
+    if (RadioButtonPixel->isChecked())
+        drawPixels();
+    else
+        drawSprites();
 }
 
 void TFrmMain::drawPixels()
@@ -238,6 +233,15 @@ void TFrmMain::drawPixels()
     shape3d->DrawRotatedGlobularClusterWithPixels(Image32bits->Bitmap, centerX, centerY,
                                                   static_cast<float>(ScrollBarZoomPosition));
     noteClusterDrawn(recipes::DrawMode::Pixels);
+}
+
+void TFrmMain::drawSprites()
+{
+    if (!shape3d)
+        return;
+    shape3d->DrawRotatedGlobularClusterWithStars(Image32bits->Bitmap, centerX, centerY,
+                                                 static_cast<float>(ScrollBarZoomPosition));
+    noteClusterDrawn(recipes::DrawMode::Sprites);
 }
 
 void TFrmMain::processPendingEvents()
@@ -402,11 +406,7 @@ void TFrmMain::RadioButtonRealisteClick()
     ComboBoxBrightness->setEnabled(true);
     ComboBoxPixelColor->setEnabled(false);
     ComboBoxTypeEtoilesOvix->setEnabled(true);
-    if (shape3d) {
-        shape3d->DrawRotatedGlobularClusterWithStars(Image32bits->Bitmap, centerX, centerY,
-                                                     static_cast<float>(ScrollBarZoomPosition));
-        noteClusterDrawn(recipes::DrawMode::Sprites);
-    }
+    drawSprites();
 }
 
 void TFrmMain::ComboBoxPixelColorChange()

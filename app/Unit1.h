@@ -227,6 +227,8 @@ private:
     void currentModeRedraw();
     //! Draws the stars as pixels whatever the mode.
     void drawPixels();
+    //! Draws the stars as sprites whatever the mode.
+    void drawSprites();
     //! Records a new cluster generated with these values: its seed, sprites and values; shows the seed.
     void noteNewCluster(std::int32_t colorMode, std::int32_t nbrEtoiles, std::int32_t diametre, double etalement,
                         TmodelOvix model);

@@ -37,14 +37,18 @@ std::unique_ptr<TGlobularCluster3D> makeScene(int width, int height, std::int32_
 void BM_Generate(benchmark::State& state)
 {
     const auto stars = static_cast<std::int32_t>(state.range(0));
-    auto engine = makeScene(64, 64, 100);
+    // Generated once before timing, so that the star lists are allocated and their pages mapped:
+    // the loop measures the generation itself. Allocating 28 MB afresh costs a few milliseconds of
+    // page faults here, once per run at 1000000 stars and never at 100000, whose lists the heap
+    // reuses; counted in, it would swing the ratio between the two with the number of iterations.
+    auto engine = makeScene(64, 64, stars);
     for (auto _ : state) {
         engine->create3DGlobularClusterSeeded(0, stars, 13, 0.66, maPlummer, 1);
         benchmark::DoNotOptimize(engine->TreeDimensionForm.data());
     }
     state.SetItemsProcessed(state.iterations() * stars);
 }
-BENCHMARK(BM_Generate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generate)->Arg(100000)->Arg(1000000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 //! The scene of 1000000 stars on 7680 x 4320, shared by the two benchmarks below.
 struct BigScene

@@ -15,16 +15,8 @@
 namespace ovixfuzz {
 namespace {
 
-//! The four keys of a preset with the values the window uses when one is missing.
-constexpr std::array<std::pair<const char*, const char*>, 4> kKeys = {{
-    {"NbrEtoiles", "30000"},
-    {"Diametre", "13"},
-    {"Zoom", "7"},
-    {"Etalement", "66"},
-}};
-
-//! The ranges of the four bars the values go to, in the order of kKeys.
-constexpr std::array<std::pair<int, int>, 4> kBarRanges = {{{50, 100000}, {1, 100}, {1, 100000}, {1, 400}}};
+//! The four keys of a preset, the values the window uses when one is missing and its bars' ranges.
+constexpr const auto& kKeys = presets::kPresetKeys;
 
 //! Values the saved preset gets: decimal texts of bar positions, as the window writes them.
 constexpr std::array<const char*, 4> kSavedValues = {"4321", "57", "1200", "203"};
@@ -51,11 +43,11 @@ void expect(bool condition, const char* what)
 void applyLikeWindow(const presets::PresetFile& file, const std::string& section)
 {
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        const std::optional<int> v = windowInteger(file.value(section, kKeys[i].first, kKeys[i].second));
+        const std::optional<int> v = windowInteger(file.value(section, kKeys[i].name, kKeys[i].fallback));
         if (!v)
             return;
-        const int position = std::clamp(*v, kBarRanges[i].first, kBarRanges[i].second);
-        expect(position >= kBarRanges[i].first && position <= kBarRanges[i].second, "a bar left its range");
+        const int position = std::clamp(*v, kKeys[i].minimum, kKeys[i].maximum);
+        expect(position >= kKeys[i].minimum && position <= kKeys[i].maximum, "a bar left its range");
     }
 }
 
@@ -65,7 +57,7 @@ using Values = std::array<std::string, 4>;
 {
     Values v;
     for (std::size_t i = 0; i < kKeys.size(); ++i)
-        v[i] = file.value(section, kKeys[i].first, kKeys[i].second);
+        v[i] = file.value(section, kKeys[i].name, kKeys[i].fallback);
     return v;
 }
 
@@ -130,7 +122,7 @@ void checkSave(const std::string& text, const std::vector<std::string>& sections
     writeText(path, text);
     std::vector<std::pair<std::string, std::string>> keys;
     for (std::size_t i = 0; i < kKeys.size(); ++i)
-        keys.emplace_back(kKeys[i].first, kSavedValues[i]);
+        keys.emplace_back(kKeys[i].name, kSavedValues[i]);
 
     if (!presets::isValidSectionName(name)) {
         bool refused = false;
@@ -198,7 +190,7 @@ void checkPresetInput(std::string_view data, const std::string& scratchPath)
     applyLikeWindow(file, kMissingSection);
     const Values defaults = valuesOf(file, kMissingSection);
     for (std::size_t i = 0; i < kKeys.size(); ++i)
-        expect(defaults[i] == kKeys[i].second, "a missing preset does not give the defaults");
+        expect(defaults[i] == kKeys[i].fallback, "a missing preset does not give the defaults");
     for (std::size_t i = 1; i < sections.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             expect(asciiKey(sections[i]) != asciiKey(sections[j]), "the list holds one name twice");
