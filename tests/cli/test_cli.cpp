@@ -8,6 +8,7 @@
 #include "PictureCompare.h"
 #include "PictureReplay.h"
 #include "StarList.h"
+#include "StepRecipes.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -100,23 +101,7 @@ private:
 //! A recipe with every kind of finishing step, drawn in mode with the workspace's sets.
 PictureRecipe recipeWithSteps(DrawMode mode, std::int32_t stars = 6000, Size size = {301, 257})
 {
-    PictureRecipe r;
-    r.model = Model::Plummer;
-    r.stars = stars;
-    r.diameter = 12;
-    r.zoom = 4.5;
-    r.spread = 0.66;
-    r.seed = 77;
-    r.angles = {100, 2000, 33};
-    r.mode = mode;
-    r.colorScheme = 4;
-    r.recolor = Recolor{1, 78};
-    r.spriteSet = QStringLiteral("etoilesOvix-test");
-    r.brightness = 30;
-    r.size = size;
-    r.steps = {ForegroundStars{QStringLiteral("etoilesAvantPlan-test"), 16, 79}, ForegroundPixels{80},
-               Noise{16.0, 5.0, true, 81}, Tint{0xFA8072, 4, 32, 300, 0.3}};
-    return r;
+    return testsupport::everyStepRecipe(mode, stars, size, 4.5);
 }
 
 QByteArray fileBytes(const QString& path)

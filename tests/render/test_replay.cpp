@@ -4,6 +4,7 @@
 #include "PictureCompare.h"
 #include "PictureReplay.h"
 #include "Random.h"
+#include "StepRecipes.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -53,23 +54,7 @@ private:
 //! A recipe that uses every field and every kind of step.
 PictureRecipe everyStepRecipe(DrawMode mode)
 {
-    PictureRecipe r;
-    r.model = Model::Plummer;
-    r.stars = 3000;
-    r.diameter = 12;
-    r.zoom = 5.5;
-    r.spread = 0.66;
-    r.seed = 77;
-    r.angles = {100, 2000, 33};
-    r.mode = mode;
-    r.colorScheme = 4;
-    r.recolor = Recolor{1, 78};
-    r.spriteSet = QStringLiteral("etoilesOvix-test");
-    r.brightness = 30;
-    r.size = {161, 121};
-    r.steps = {ForegroundStars{QStringLiteral("etoilesAvantPlan-test"), 16, 79}, ForegroundPixels{80},
-               Noise{16.0, 5.0, true, 81}, Tint{0xFA8072, 4, 32, 300, 0.3}};
-    return r;
+    return testsupport::everyStepRecipe(mode, 3000, {161, 121}, 5.5);
 }
 
 //! Stars compared field by field, the sprite by address.
