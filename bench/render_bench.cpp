@@ -108,7 +108,7 @@ struct TurntableScene
     void writeFrame(output::PictureFormat format)
     {
         const QString name = QString::fromStdString(folder.file(format == output::PictureFormat::Bmp ? "f.bmp" : "f.png"));
-        output::AtomicFile file(name);
+        files::AtomicFile file(name);
         output::writePicture(file, engine->bmpWorking, format, QByteArrayLiteral("{}"), output::PictureOptions{1, 90});
         file.commit();
     }

@@ -2,13 +2,13 @@
 // only the saved preset's lines of the text, checked against what SimpleIni reads.
 #include "IniPresets.h"
 
+#include "AtomicFile.h"
 #include "TextNumbers.h"
 
 #include <SimpleIni.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -451,19 +451,12 @@ void writePreset(const std::string& path, const std::string& section, const Pres
     if (!text)
         throw std::runtime_error(unableToWrite);
 
-    // Unbuffered, and in a loop: a short write (the disk filling up) is followed by another, which
-    // fails with the system's reason. With a buffer, commit() would not see the failure of its last
-    // flush and would put a cut-off file in the place of the old one.
-    QSaveFile file(qpath);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (std::size_t done = 0; written && done < text->size();) {
-        const qint64 n = file.write(text->data() + done, static_cast<qint64>(text->size() - done));
-        written = n > 0;
-        if (written)
-            done += static_cast<std::size_t>(n);
-    }
-    if (!written || !file.commit())
+    // Written whole or not at all: a failure leaves the old file as it was.
+    try {
+        files::writeWholeFile(qpath, QByteArray::fromStdString(*text));
+    } catch (const std::runtime_error&) {
         throw std::runtime_error(unableToWrite);
+    }
 }
 
 std::array<int, 4> presetPositions(const PresetFile& file, const std::string& section)

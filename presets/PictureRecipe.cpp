@@ -2,6 +2,8 @@
 // every value checked against its range before it is converted).
 #include "PictureRecipe.h"
 
+#include "AtomicFile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +11,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cmath>
@@ -419,22 +420,12 @@ PictureRecipe fromJson(const QByteArray& text)
 
 void writeRecipeFile(const QString& path, const PictureRecipe& recipe)
 {
-    const QByteArray text = toJson(recipe);
-    QSaveFile file(path);
-    const auto refused = [&] { fail(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString())); };
-    // Unbuffered, and written until every byte is in: a buffered QSaveFile takes a short write on a
-    // full disk for success and commits a cut file. The next write after a short one fails with the
-    // system's reason. Not committed, the file aside is removed and any earlier recipe stays.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        refused();
-    for (qint64 done = 0; done < text.size();) {
-        const qint64 n = file.write(text.constData() + done, text.size() - done);
-        if (n <= 0)
-            refused();
-        done += n;
+    // Not committed, the file aside is removed and any earlier recipe stays.
+    try {
+        files::writeWholeFile(path, toJson(recipe));
+    } catch (const std::runtime_error& e) {
+        throw RecipeError(e.what());
     }
-    if (!file.commit())
-        refused();
 }
 
 PictureRecipe readRecipeFile(const QString& path)

@@ -2,10 +2,10 @@
 // picture in the format its name asks for.
 #pragma once
 
+#include "AtomicFile.h"
 #include "Bitmap32.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 namespace output {
@@ -16,32 +16,7 @@ enum class PictureFormat { Bmp, Png, Jpeg, Tiff };
 //! The key of the PNG text chunk that holds the picture's recipe.
 inline const QString kRecipeTextKey = QStringLiteral("ovix-recipe");
 
-//! A file written under a temporary name beside path and renamed to path only by commit(): until
-//! then, and when anything fails or the program stops, a file already at path stays as it was and
-//! no part of the new one is left. It is opened when made, so a folder that cannot take it is told
-//! before any work. Every failure throws std::runtime_error "Cannot write file "<path>". <reason>".
-class AtomicFile
-{
-public:
-    explicit AtomicFile(const QString& path);
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-
-    //! Writes every byte, or throws.
-    void write(const char* data, qint64 size);
-    void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
-    //! Puts the file in place.
-    void commit();
-
-    [[nodiscard]] QIODevice& device() { return m_file; }
-    [[nodiscard]] const QString& path() const { return m_path; }
-
-private:
-    [[noreturn]] void fail() const;
-
-    QString m_path;
-    QSaveFile m_file;
-};
+using files::AtomicFile;
 
 //! How a picture is written besides its format.
 struct PictureOptions

@@ -34,24 +34,24 @@ QString recipeBeside(const QString& picture)
 //! when all are written: a failure leaves none of them.
 struct FrameFiles
 {
-    std::unique_ptr<output::AtomicFile> picture;
-    std::unique_ptr<output::AtomicFile> recipe;
-    std::unique_ptr<output::AtomicFile> stars;
+    std::unique_ptr<files::AtomicFile> picture;
+    std::unique_ptr<files::AtomicFile> recipe;
+    std::unique_ptr<files::AtomicFile> stars;
 
     FrameFiles(const Request& request, std::int64_t frame)
     {
         const QString name = request.output.name(frame);
-        picture = std::make_unique<output::AtomicFile>(name);
+        picture = std::make_unique<files::AtomicFile>(name);
         if (!request.noRecipe && request.recipeOut != QLatin1String("-"))
-            recipe = std::make_unique<output::AtomicFile>(request.recipeOut.isEmpty() ? recipeBeside(name)
+            recipe = std::make_unique<files::AtomicFile>(request.recipeOut.isEmpty() ? recipeBeside(name)
                                                                                       : request.recipeOut);
         if (request.starList)
-            stars = std::make_unique<output::AtomicFile>(request.starList->name(frame));
+            stars = std::make_unique<files::AtomicFile>(request.starList->name(frame));
     }
 
     void commit()
     {
-        for (output::AtomicFile* f : {picture.get(), recipe.get(), stars.get()})
+        for (files::AtomicFile* f : {picture.get(), recipe.get(), stars.get()})
             if (f != nullptr)
                 f->commit();
     }
