@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QElapsedTimer;
 class QEventLoop;
 class QTimer;
@@ -248,8 +249,10 @@ private:
     void applySelectedPreset(std::size_t& applied);
     //! The bars a preset sets, in the order of its keys (presets::kPresetKeys).
     [[nodiscard]] std::array<QScrollBar*, 4> presetBars() const;
-    //! Puts a dialog's left edge at the cursor, vertically centred on it.
-    void placeDialogAtCursor(QWidget* dialog) const;
+    //! Shows a finishing step's dialog with its left edge at the cursor, vertically centred on it,
+    //! and waits for it to close. False when there is no dialog or no engine, or when the window
+    //! closed while the dialog was open: the step is then left alone.
+    [[nodiscard]] bool runStepDialog(QDialog* dialog);
     //! Lets pending window events run once.
     static void processPendingEvents();
     //! Between two frames of the animation: lets the window's events run in the event loop until

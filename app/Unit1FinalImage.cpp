@@ -11,6 +11,7 @@
 #include "PictureRecipe.h"
 #include "PictureReplay.h"
 #include "ProgramFiles.h"
+#include "Rounding.h"
 #include "Random.h"
 #include "TextNumbers.h"
 #include "addNoiseBackGround.h"
@@ -18,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -54,14 +56,21 @@ void TFrmMain::addHistoryVersion()
 
 // Final image
 
+bool TFrmMain::runStepDialog(QDialog* dialog)
+{
+    if (!dialog || !shape3d)
+        return false;
+    const QPoint cursor = QCursor::pos();
+    const int halfHeight = static_cast<int>(roundHalfEven(dialog->frameGeometry().height() / 2.0));
+    dialog->move(cursor.x(), cursor.y() - halfHeight);
+    dialog->exec();
+    return shape3d != nullptr;
+}
+
 void TFrmMain::ButtonAddNoiseClick()
 {
     TFrmAddNoiseBackGround* dialog = FrmAddNoiseBackGround;
-    if (!dialog || !shape3d)
-        return;
-    placeDialogAtCursor(dialog);
-    dialog->exec();
-    if (!shape3d)
+    if (!runStepDialog(dialog))
         return;
     const int mean = strToInt(dialog->ComboBoxBruitMoyenne->currentText());
     const int deviation = strToInt(dialog->ComboBoxBruitDeviation->currentText());
@@ -76,11 +85,7 @@ void TFrmMain::ButtonAddNoiseClick()
 void TFrmMain::ButtonAppliqueTeinteClick()
 {
     TFrmTeinteOvix* dialog = FrmTeinteOvix;
-    if (!dialog || !shape3d)
-        return;
-    placeDialogAtCursor(dialog);
-    dialog->exec();
-    if (!shape3d)
+    if (!runStepDialog(dialog))
         return;
     const int inner = strToInt(dialog->ComboBoxTeinteRayonInterne->currentText());
     const int peak = strToInt(dialog->ComboBoxTeinteRayoncentral->currentText());

@@ -8,11 +8,9 @@
 #include "HandlerGuard.h"
 #include "Image32.h"
 #include "IniPresets.h"
-#include "Rounding.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -529,11 +527,4 @@ void TFrmMain::leaveFullScreen()
     } else if (isMaximized() || isFullScreen()) {
         showNormal();
     }
-}
-
-void TFrmMain::placeDialogAtCursor(QWidget* dialog) const
-{
-    const QPoint cursor = QCursor::pos();
-    const int halfHeight = static_cast<int>(roundHalfEven(dialog->frameGeometry().height() / 2.0));
-    dialog->move(cursor.x(), cursor.y() - halfHeight);
 }
