@@ -24,6 +24,16 @@ inline std::int32_t plainLevel(double u1, double u2, double mean, double stddev)
     return roundClampByte(mean + stddev * std::sqrt(-2.0 * std::log(u1)) * std::cos(kTwoPi * u2));
 }
 
+//! The SIMD versions' lanes whose sample lay within the tie guard of a half (bit i of nearHalves
+//! for lane i, from first): their levels are made again the plain way.
+inline void plainLevelsAt(int nearHalves, std::size_t first, const double* u1, const double* u2, double mean,
+                          double stddev, std::int32_t* out) noexcept
+{
+    for (std::size_t k = first; nearHalves != 0; ++k, nearHalves >>= 1)
+        if ((nearHalves & 1) != 0)
+            out[k] = plainLevel(u1[k], u2[k], mean, stddev);
+}
+
 } // namespace
 
 void gaussianLevelsPlain(const double* u1, const double* u2, std::size_t count, double mean, double stddev,
@@ -131,11 +141,8 @@ __attribute__((target("sse2"))) void gaussianLevelsSse2(const double* u1, const 
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), levels);
         const __m128d off = _mm_andnot_pd(signMask, _mm_sub_pd(clamped, _mm_cvtepi32_pd(levels)));
         const int ties = _mm_movemask_pd(_mm_cmpgt_pd(off, nearHalf));
-        if (ties != 0) [[unlikely]] {
-            for (std::size_t lane = 0; lane < 2; ++lane)
-                if ((ties >> lane) & 1)
-                    out[k + lane] = plainLevel(u1[k + lane], u2[k + lane], mean, stddev);
-        }
+        if (ties != 0) [[unlikely]]
+            plainLevelsAt(ties, k, u1, u2, mean, stddev, out);
     }
 }
 
@@ -199,11 +206,8 @@ __attribute__((target("avx2,fma"))) void gaussianLevelsAvx2(const double* u1, co
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), levels);
         const __m256d off = _mm256_andnot_pd(signMask, _mm256_sub_pd(clamped, _mm256_cvtepi32_pd(levels)));
         const int ties = _mm256_movemask_pd(_mm256_cmp_pd(off, nearHalf, _CMP_GT_OQ));
-        if (ties != 0) [[unlikely]] {
-            for (std::size_t lane = 0; lane < 4; ++lane)
-                if ((ties >> lane) & 1)
-                    out[k + lane] = plainLevel(u1[k + lane], u2[k + lane], mean, stddev);
-        }
+        if (ties != 0) [[unlikely]]
+            plainLevelsAt(ties, k, u1, u2, mean, stddev, out);
     }
 }
 
