@@ -276,7 +276,11 @@ std::string editedText(std::string_view text, const std::string& stored, const s
     };
     std::vector<Edit> edits;
     std::string added;
-    for (const auto& [key, value] : keys) {
+    for (const auto& entry : keys) {
+        // Named through a reference, not a structured binding, which a lambda may capture only
+        // from C++20 compilers newer than Debian 12's clang (the fuzz targets build with it).
+        const std::string& key = entry.first;
+        const std::string& value = entry.second;
         const auto found = std::find_if(sectionKeys.rbegin(), sectionKeys.rend(),
                                         [&](std::size_t i) { return sameIgnoringAsciiCase(lines[i].name, key); });
         if (found != sectionKeys.rend())

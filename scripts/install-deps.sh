@@ -18,7 +18,7 @@ EOF
 # gives CPack the shared-library dependencies of the Debian package; qt6-image-formats-plugins lets
 # ovix-render write TIFF.
 packages="build-essential cmake pkg-config qt6-base-dev qt6-translations-l10n qt6-image-formats-plugins libsimpleini-dev \
-libgtest-dev libgmock-dev libbenchmark-dev fonts-open-sans desktop-file-utils appstream dpkg-dev"
+python3 libgtest-dev libgmock-dev libbenchmark-dev fonts-open-sans desktop-file-utils appstream dpkg-dev"
 fuzz=0
 for group in "$@"; do
     case "$group" in

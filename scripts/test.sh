@@ -2,11 +2,15 @@
 # Installs what is missing, builds everything (Release) and runs every test, then the engine tests
 # once more on the plain versions of the SIMD kernels (OVIX_SIMD=plain); then builds the tests again
 # with the address and undefined-behaviour sanitizers and runs them once more.
-# OVIX_TEST_ASAN=0 leaves the sanitizer pass out.
+# OVIX_TEST_ASAN=0 leaves the sanitizer pass out; the fuzz targets are built with clang and run
+# briefly last (OVIX_TEST_FUZZ=0 leaves them out).
 set -eu
 cd "$(dirname "$0")/.."
+# A test of refused permissions that cannot run here fails instead of being skipped.
+export OVIX_REQUIRE_PERMISSION_TESTS=1
 sh scripts/install-deps.sh
-cmake --preset release
+# The release pass treats every compiler warning as an error.
+cmake --preset release -DOVIX_WERROR=ON
 cmake --build --preset release
 ctest --preset release
 OVIX_SIMD=plain ctest --preset release -L engine
@@ -14,4 +18,16 @@ if [ "${OVIX_TEST_ASAN:-1}" != 0 ]; then
     cmake --preset asan
     cmake --build --preset asan
     ctest --preset asan
+fi
+
+# The fuzz targets build with clang and run briefly from their seeds; then every finding kept under
+# fuzz/regressions is replayed by the fuzz programs themselves. OVIX_TEST_FUZZ=0 leaves this out.
+if [ "${OVIX_TEST_FUZZ:-1}" != 0 ]; then
+    for target in fuzz_image fuzz_presets; do
+        sh scripts/fuzz.sh "$target" 15s
+        set -- fuzz/regressions/"$target"/*
+        if [ -e "$1" ]; then
+            "${OVIX_FUZZ_BUILD_DIR:-build/fuzz}/fuzz/$target" -runs=1 "$@"
+        fi
+    done
 fi

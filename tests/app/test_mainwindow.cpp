@@ -326,8 +326,10 @@ void TestMainWindow::changingWidthWithFinalPanelOpenClearsHistory()
     w->ButtonAddEtoileAvantPlanPixels->click();
     QCOMPARE(w->ComboBoxImageHistory->count(), 1);
 
+    const QString sizeBefore = w->labelImageDimension->text();
     w->resize(w->width(), w->height() + 40); // height only: kept
-    QTest::qWait(20);
+    // Waits for the resize to reach the window, which shows the picture's new height.
+    QTRY_VERIFY(w->labelImageDimension->text() != sizeBefore);
     QCOMPARE(w->ComboBoxImageHistory->count(), 1);
     w->resize(w->width() + 40, w->height()); // width: cleared
     QTRY_COMPARE(w->ComboBoxImageHistory->count(), 0);

@@ -3,6 +3,7 @@
 // user's folders as the desktop names them.
 #include "ProgramFiles.h"
 #include "ProgramFolders.h"
+#include "Permissions.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -118,8 +119,11 @@ class Decision : public testing::TestWithParam<DecisionCase>
 TEST_P(Decision, PortableOnlyWhenTheProgramsFolderHoldsTheDataAndMayBeWritten)
 {
     const DecisionCase& c = GetParam();
-    if (c.readOnlyProgramFolder && ::geteuid() == 0)
-        GTEST_SKIP() << "permission bits stop nobody running as root";
+    if (c.readOnlyProgramFolder && !testsupport::permissionBitsBind()) {
+        if (testsupport::permissionTestsRequired())
+            FAIL() << testsupport::kPermissionBitsIgnored;
+        GTEST_SKIP() << testsupport::kPermissionBitsIgnored;
+    }
     Machine m;
     if (c.atBin)
         Machine::ship(m.bin);
@@ -353,8 +357,11 @@ class PictureFolderRefused : public testing::TestWithParam<PictureBlock>
 TEST_P(PictureFolderRefused, TheMessageNamesTheFolderAndItsReason)
 {
     const PictureBlock& c = GetParam();
-    if (!c.rootToo && ::geteuid() == 0)
-        GTEST_SKIP() << "permission bits stop nobody running as root";
+    if (!c.rootToo && !testsupport::permissionBitsBind()) {
+        if (testsupport::permissionTestsRequired())
+            FAIL() << testsupport::kPermissionBitsIgnored;
+        GTEST_SKIP() << testsupport::kPermissionBitsIgnored;
+    }
     Machine m;
     if (c.fileAt)
         writeFile(m.home + QLatin1Char('/') + QLatin1String(c.fileAt), "not a folder");

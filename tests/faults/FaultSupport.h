@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "ImageFile.h"
+#include "Permissions.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,10 +24,11 @@
 
 namespace faults {
 
-//! Permission bits stop nobody running as root.
-[[nodiscard]] inline bool runningAsRoot()
+//! True when permission bits do not stop this process, so that a refused-permission case cannot
+//! be tried here (see testsupport::permissionBitsBind).
+[[nodiscard]] inline bool permissionsIgnored()
 {
-    return ::geteuid() == 0;
+    return !testsupport::permissionBitsBind();
 }
 
 //! Every entry of a folder, hidden ones included: a left-over temporary file shows here.

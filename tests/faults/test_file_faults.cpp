@@ -260,8 +260,11 @@ void TestFileFaults::refusedPresetWrite_data()
 void TestFileFaults::refusedPresetWrite()
 {
     QFETCH(QString, cause);
-    if (cause == QLatin1String("read-only file") && runningAsRoot())
-        QSKIP("permission bits do not stop root; the refusal is tried with a folder in the file's place");
+    if (cause == QLatin1String("read-only file") && permissionsIgnored()) {
+        if (testsupport::permissionTestsRequired())
+            QFAIL(testsupport::kPermissionBitsIgnored);
+        QSKIP(testsupport::kPermissionBitsIgnored);
+    }
     ProgramFolder folder;
     folder.makeStandard();
     WindowUnderTest w(folder);
@@ -314,8 +317,11 @@ void TestFileFaults::refusedPictureSave()
 {
     QFETCH(QString, cause);
     QFETCH(QString, reason);
-    if (cause == QLatin1String("read-only folder") && runningAsRoot())
-        QSKIP("permission bits do not stop root");
+    if (cause == QLatin1String("read-only folder") && permissionsIgnored()) {
+        if (testsupport::permissionTestsRequired())
+            QFAIL(testsupport::kPermissionBitsIgnored);
+        QSKIP(testsupport::kPermissionBitsIgnored);
+    }
     ProgramFolder folder;
     folder.makeStandard();
     if (cause == QLatin1String("file in its place"))

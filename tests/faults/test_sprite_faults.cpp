@@ -104,8 +104,8 @@ void addSetCases()
 //! Why a kind cannot be tried here, or null.
 const char* skipReason(const QString& kind)
 {
-    if (kind == QLatin1String("no read permission") && runningAsRoot())
-        return "permission bits do not stop root";
+    if (kind == QLatin1String("no read permission") && permissionsIgnored())
+        return testsupport::kPermissionBitsIgnored;
     if (kind == QLatin1String("unreadable file") && !QFileInfo::exists(QStringLiteral("/proc/self/mem")))
         return "no /proc on this system";
     return nullptr;
@@ -153,8 +153,11 @@ void TestSpriteFaults::startupSet()
     QFETCH(QString, error);
     QFETCH(int, sprites);
     QFETCH(bool, visible);
-    if (const char* why = skipReason(kind))
+    if (const char* why = skipReason(kind)) {
+        if (why == testsupport::kPermissionBitsIgnored && testsupport::permissionTestsRequired())
+            QFAIL(why);
         QSKIP(why);
+    }
     ProgramFolder folder;
     QString fifo;
     makeSet(folder, kStartupSet, kind, &fifo);
@@ -201,8 +204,11 @@ void TestSpriteFaults::clusterSetChosenLater()
     QFETCH(QString, error);
     QFETCH(int, sprites);
     QFETCH(bool, visible);
-    if (const char* why = skipReason(kind))
+    if (const char* why = skipReason(kind)) {
+        if (why == testsupport::kPermissionBitsIgnored && testsupport::permissionTestsRequired())
+            QFAIL(why);
         QSKIP(why);
+    }
     const QString set = QStringLiteral("etoilesOvix-zz-bad");
     ProgramFolder folder;
     folder.makeStandard();
@@ -264,8 +270,11 @@ void TestSpriteFaults::foregroundSetChosen()
     QFETCH(QString, error);
     QFETCH(int, sprites);
     QFETCH(bool, visible);
-    if (const char* why = skipReason(kind))
+    if (const char* why = skipReason(kind)) {
+        if (why == testsupport::kPermissionBitsIgnored && testsupport::permissionTestsRequired())
+            QFAIL(why);
         QSKIP(why);
+    }
     const QString set = QStringLiteral("etoilesAvantPlan-zz-bad");
     ProgramFolder folder;
     folder.makeStandard();

@@ -1,6 +1,7 @@
 // Writing 32-bit BMP files and reading them back.
 #include "BmpCodec.h"
 #include "ImageFile.h"
+#include "Permissions.h"
 #include "TempDirTest.h"
 
 #include <gtest/gtest.h>
@@ -236,8 +237,11 @@ TEST_F(BmpSave, FailureCarriesTheSystemReasonAndLeavesTheFolderAsItWas)
 
 TEST_F(BmpSave, ReadOnlyFolderKeepsTheExistingTarget)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not stop root";
+    if (!testsupport::permissionBitsBind()) {
+        if (testsupport::permissionTestsRequired())
+            FAIL() << testsupport::kPermissionBitsIgnored;
+        GTEST_SKIP() << testsupport::kPermissionBitsIgnored;
+    }
     const std::string file = path("locked/old.bmp");
     std::filesystem::create_directory(path("locked"));
     writeFile(file, Bytes{7, 7, 7});
