@@ -286,6 +286,12 @@ status=0
 OVIX_RENDER=$render sh "$source/scripts/slurm/submit-turntable.sh" --recipe ../cluster.json --frames 8 \
     -o other/frame-%04d.png -- --step noise:mean=8,deviation=3 2>/dev/null || status=$?
 expect "submitting a step without its seed (exit status)" 2 "$status"
+rm frames/frame-0004.png
+status=0
+submitTurntable --sbatch --partition=nowhere > /dev/null 2>&1 || status=$?
+expect "submitting to a partition that does not exist (exit status)" 1 "$status"
+expect "the jobs after a refused submission" "" "$(squeue -h -o %i)"
+"$render" --recipe ../cluster.json --frames 8 --turn 0,45,0 --first-frame 4 --last-frame 4 --quiet -o frames/frame-%04d.png
 
 if command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1; then
     ids=$(submitTurntable --video turntable.mp4)

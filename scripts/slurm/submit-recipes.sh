@@ -44,7 +44,7 @@ while [ $# -gt 0 ]; do
 done
 for a in "$@"; do
     case "$a" in
-        --recipe* | -o | --output* | --threads* | -q | --quiet | --frames* | --recipe-out*)
+        --recipe* | -o | --output* | --threads* | -q | --quiet | --frames*)
             usage "$a is set by this script; give ovix-render's other options after --" ;;
     esac
 done
@@ -59,10 +59,14 @@ submit() {
     oldIfs=$IFS
     IFS='
 '
+    set -f
     # shellcheck disable=SC2086
     set -- $sbatchOptions "$@"
+    set +f
     IFS=$oldIfs
-    sbatch --parsable "$@" | cut -d';' -f1
+    # sbatch --parsable prints the id, then ;CLUSTER on a federation.
+    id=$(sbatch --parsable "$@") || exit 1
+    echo "${id%%;*}"
 }
 
 tasks=$(sh "$here/recipes.sbatch" --pending-tasks "$list" -- "$@")

@@ -120,10 +120,14 @@ submit() {
     oldIfs=$IFS
     IFS='
 '
+    set -f
     # shellcheck disable=SC2086
     set -- $sbatchOptions "$@"
+    set +f
     IFS=$oldIfs
-    sbatch --parsable "$@" | cut -d';' -f1
+    # sbatch --parsable prints the id, then ;CLUSTER on a federation.
+    id=$(sbatch --parsable "$@") || exit 1
+    echo "${id%%;*}"
 }
 
 tasks=$(sh "$here/turntable.sbatch" --pending-tasks --frames "$frames" --frames-per-task "$perTask" -o "$pattern" -- "$@")
