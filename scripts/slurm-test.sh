@@ -152,6 +152,8 @@ JobCompLoc=$work/log/jobcomp.txt
 MpiDefault=none
 MailProg=/bin/true
 SchedulerType=sched/builtin
+# Starts a task as soon as a core is free rather than seconds later: the test waits less.
+SchedulerParameters=batch_sched_delay=0,sched_min_interval=0
 SelectType=select/cons_tres
 SelectTypeParameters=CR_CPU
 ReturnToService=2

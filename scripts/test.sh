@@ -12,7 +12,7 @@ ctest --preset release
 OVIX_SIMD=plain ctest --preset release -L engine
 # --- Slurm job arrays on a one-node cluster ---
 # A turntable and a batch of recipes rendered as job arrays on a one-node cluster started for the
-# purpose, checked against ovix-render run once (scripts/slurm-test.sh, about a minute).
+# purpose, checked against ovix-render run once (scripts/slurm-test.sh, under a minute).
 # OVIX_TEST_SLURM=0 leaves it out.
 if [ "${OVIX_TEST_SLURM:-1}" != 0 ]; then
     sh scripts/slurm-test.sh build/release/app/ovix-render
