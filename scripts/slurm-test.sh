@@ -30,29 +30,25 @@ fi
 cd "$(dirname "$0")/.."
 source=$(pwd)
 
+# The program given, else the one built here, built when missing.
+findProgram() {
+    [ -z "$program" ] || return 0
+    for candidate in build/release/app/ovix-render build/release/render/ovix-render; do
+        [ -x "$candidate" ] && program=$source/$candidate && return 0
+    done
+    cmake --preset release && cmake --build build/release --target ovix-render -j2
+    program=$source/build/release/app/ovix-render
+}
+
 if [ "$(id -u)" -ne 0 ]; then
     # Built and installed as the user (install-deps.sh uses sudo itself), so that the build folder
-    # stays the user's; only the cluster needs root, to run the jobs as their user.
+    # stays the user's; the cluster runs as root, as slurmd must to start jobs as their user.
     sh scripts/install-deps.sh slurm
-    if [ -z "$program" ]; then
-        [ -x build/release/app/ovix-render ] || {
-            cmake --preset release && cmake --build build/release --target ovix-render -j2
-        }
-        program=$source/build/release/app/ovix-render
-    fi
+    findProgram
     exec sudo --preserve-env=OVIX_SLURM_KEEP,OVIX_SLURM_TIMEOUT sh "$source/scripts/slurm-test.sh" "$program"
 fi
-
 sh scripts/install-deps.sh slurm
-if [ -z "$program" ]; then
-    for candidate in build/release/app/ovix-render build/release/render/ovix-render; do
-        [ -x "$candidate" ] && program=$source/$candidate && break
-    done
-    if [ -z "$program" ]; then
-        cmake --preset release && cmake --build build/release --target ovix-render -j2
-        program=$source/build/release/app/ovix-render
-    fi
-fi
+findProgram
 say "ovix-render: $program"
 timeout=${OVIX_SLURM_TIMEOUT:-120}
 started=$(date +%s)
