@@ -10,6 +10,7 @@ scripts/install-deps.sh [group...]
   display  Xvfb and the tools to drive and photograph the program on it
   fuzz     clang and its libFuzzer runtime, for scripts/fuzz.sh
   icons    the SVG renderer scripts/make-icons.sh draws the icon's PNG sizes with
+  slurm    the Slurm workload manager and its authentication, for scripts/slurm-test.sh
 EOF
     exit 2
 }
@@ -25,6 +26,7 @@ for group in "$@"; do
         display) packages="$packages xvfb xauth xdotool imagemagick" ;;
         fuzz) fuzz=1 ;;
         icons) packages="$packages librsvg2-bin" ;;
+        slurm) packages="$packages slurm-wlm munge" ;;
         *) usage ;;
     esac
 done

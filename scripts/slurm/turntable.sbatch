@@ -1,0 +1,198 @@
+#!/bin/sh
+#SBATCH --job-name=ovix-turntable
+#SBATCH --output=ovix-turntable-%A_%a.out
+#SBATCH --cpus-per-task=4
+# One task of a Slurm job array rendering a turntable: task T renders frames T*K to T*K+K-1 (K frames
+# a task, the last slice cut at the last frame) with ovix-render, on as many threads as the task was
+# given cores. Frames already there (the picture, its recipe and its star list, none empty) are left
+# alone, so that the same array submitted again renders only what is missing. Every task reads the
+# same recipe, whose seeds fix the cluster and the finishing steps: the frames are those of one run on
+# one machine, byte for byte. scripts/slurm/submit-turntable.sh submits the array and the check job.
+#
+#   sbatch --array=0-9 scripts/slurm/turntable.sbatch --recipe cluster.json --frames 360 \
+#       --frames-per-task 36 -o frames/frame-%04d.png [-- ovix-render options...]
+#
+# With --check (a job after the array, or by hand with sh), it renders nothing: it says which frames
+# are missing and fails when one is; with --video FILE it then makes the video of the frames.
+#
+#   sh scripts/slurm/turntable.sbatch --check --frames 360 -o frames/frame-%04d.png
+#
+# With --pending-tasks it prints the tasks whose slices miss frames, as sbatch --array takes them
+# ("1-2,5"; nothing when every frame is there).
+#
+# The program is $OVIX_RENDER, or ovix-render on the PATH. Exit status: 2 for a wrong command line,
+# 1 when frames are missing or cannot be rendered (ovix-render's own error line is in the log).
+set -eu
+
+usage() {
+    echo "turntable.sbatch: $1" >&2
+    echo "usage: turntable.sbatch [--check [--video FILE [--fps N]]] --frames N [--frames-per-task K] [--recipe FILE] -o PATTERN [-- ovix-render options]" >&2
+    exit 2
+}
+
+wholeNumber() { # NAME VALUE: a whole number from 1 up, without signs or blanks
+    case "$2" in '' | *[!0-9]* | 0*) usage "$1: expected a whole number from 1, found \"$2\"" ;; esac
+}
+
+check=0 pending=0 recipe="" frames="" perTask=1 pattern="" video="" fps=30
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --check) check=1; shift; continue ;;
+        --pending-tasks) pending=1; shift; continue ;;
+        --) shift; break ;;
+        --recipe | --frames | --frames-per-task | -o | --output | --video | --fps)
+            [ $# -ge 2 ] || usage "$1: expected a value" ;;
+        *) usage "unknown option \"$1\"" ;;
+    esac
+    case "$1" in
+        --recipe) recipe=$2 ;;
+        --frames) wholeNumber "$1" "$2"; frames=$2 ;;
+        --frames-per-task) wholeNumber "$1" "$2"; perTask=$2 ;;
+        -o | --output) pattern=$2 ;;
+        --video) video=$2 ;;
+        --fps) wholeNumber "$1" "$2"; fps=$2 ;;
+    esac
+    shift 2
+done
+[ -n "$frames" ] || usage "--frames: expected the number of frames of the whole turntable"
+[ -n "$pattern" ] || usage "-o: expected the frames' name, such as frames/frame-%04d.png"
+[ "$check" = 1 ] || [ "$pending" = 1 ] || [ -n "$recipe" ] || usage "--recipe: expected the recipe every task renders"
+[ -z "$video" ] || [ "$check" = 1 ] || usage "--video goes with --check"
+
+# The files beside each frame, from the ovix-render options given after -- (left in "$@").
+withRecipe=1 starList="" previous=""
+for a in "$@"; do
+    [ "$previous" != --star-list ] || starList=$a
+    case "$a" in
+        --no-recipe) withRecipe=0 ;;
+        --star-list=*) starList=${a#--star-list=} ;;
+    esac
+    previous=$a
+done
+
+# ovix-render's name patterns hold %d, %0Nd and %%, which printf reads alike; a backslash is doubled
+# so that printf leaves it as it is.
+printfFormat() { printf '%s' "$1" | sed 's/\\/\\\\/g'; }
+pictureFormat=$(printfFormat "$pattern")
+starFormat=$(printfFormat "$starList")
+
+# Whether every file of frame $1 is there and not empty. ovix-render puts a frame's files in place
+# whole or not at all, so a file that is there is complete.
+frameThere() {
+    # shellcheck disable=SC2059
+    name=$(printf "$pictureFormat" "$1")
+    [ -f "$name" ] && [ -s "$name" ] || return 1
+    if [ "$withRecipe" = 1 ]; then
+        [ -f "${name%.*}.json" ] && [ -s "${name%.*}.json" ] || return 1
+    fi
+    if [ -n "$starList" ]; then
+        # shellcheck disable=SC2059
+        name=$(printf "$starFormat" "$1")
+        [ -f "$name" ] && [ -s "$name" ] || return 1
+    fi
+    return 0
+}
+
+# Frames $1 to $2 that are missing, as ranges "A-B" (or "A"), one a line.
+missingRanges() {
+    k=$1 start=""
+    while [ "$k" -le "$2" ]; do
+        if frameThere "$k"; then
+            [ -z "$start" ] || echo "$start-$((k - 1))"
+            start=""
+        elif [ -z "$start" ]; then
+            start=$k
+        fi
+        k=$((k + 1))
+    done
+    [ -z "$start" ] || echo "$start-$2"
+}
+
+program=${OVIX_RENDER:-ovix-render}
+
+if [ "$pending" = 1 ]; then
+    list="" task=0 runStart="" runEnd=""
+    while [ $((task * perTask)) -lt "$frames" ]; do
+        last=$((task * perTask + perTask - 1))
+        [ "$last" -lt "$frames" ] || last=$((frames - 1))
+        if [ -n "$(missingRanges $((task * perTask)) "$last")" ]; then
+            [ -n "$runStart" ] || runStart=$task
+            runEnd=$task
+        elif [ -n "$runStart" ]; then
+            [ "$runStart" = "$runEnd" ] && range=$runStart || range="$runStart-$runEnd"
+            list="${list:+$list,}$range" runStart=""
+        fi
+        task=$((task + 1))
+    done
+    if [ -n "$runStart" ]; then
+        [ "$runStart" = "$runEnd" ] && range=$runStart || range="$runStart-$runEnd"
+        list="${list:+$list,}$range"
+    fi
+    [ -z "$list" ] || echo "$list"
+    exit 0
+fi
+
+if [ "$check" = 1 ]; then
+    missing=$(missingRanges 0 $((frames - 1)))
+    if [ -n "$missing" ]; then
+        list=""
+        for range in $missing; do
+            from=${range%-*} to=${range#*-}
+            [ "$from" = "$to" ] && range=$from || range="$from to $to"
+            list="${list:+$list, }$range"
+        done
+        echo "Frames missing from $pattern: $list." >&2
+        exit 1
+    fi
+    echo "All $frames frames of $pattern are there."
+    [ -n "$video" ] || exit 0
+    # ovix-render writes a video of the frames it renders itself, not of frames already on disk:
+    # the frames of an array are put together by ffmpeg, when the node has it.
+    if ! command -v ffmpeg >/dev/null 2>&1; then
+        echo "Cannot make the video $video: ffmpeg is not installed on $(hostname); the frames are there." >&2
+        exit 1
+    fi
+    part="${video%.*}.part.${video##*.}"
+    # BT.709 in limited range, converted so and tagged so; yuv420p for the players that need it.
+    ffmpeg -nostdin -loglevel error -y -framerate "$fps" -start_number 0 -i "$pattern" -frames:v "$frames" \
+        -vf scale=out_color_matrix=bt709:out_range=tv,format=yuv420p \
+        -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv "$part"
+    mv -f "$part" "$video"
+    echo "Video written: $video"
+    exit 0
+fi
+
+task=${SLURM_ARRAY_TASK_ID:-}
+[ -n "$task" ] || usage "SLURM_ARRAY_TASK_ID is not set: submit with sbatch --array (or use --check)"
+first=$((task * perTask))
+last=$((first + perTask - 1))
+[ "$last" -lt "$frames" ] || last=$((frames - 1))
+if [ "$first" -ge "$frames" ]; then
+    echo "Task $task: no frames (the turntable has $frames frames, $perTask a task)."
+    exit 0
+fi
+
+# The task's cores; outside an allocation, those this process may run on. ovix-render takes 1 to 256.
+threads=${SLURM_CPUS_PER_TASK:-$(nproc)}
+[ "$threads" -le 256 ] || threads=256
+
+ranges=$(missingRanges "$first" "$last")
+if [ -z "$ranges" ]; then
+    echo "Task $task: frames $first to $last are all there; nothing to render."
+    exit 0
+fi
+for range in $ranges; do
+    from=${range%-*} to=${range#*-}
+    echo "Task $task: rendering frames $from to $to on $(hostname) with --threads $threads."
+    # shellcheck disable=SC2059
+    mkdir -p "$(dirname "$(printf "$pictureFormat" "$from")")"
+    # The options after -- come last, so that --turn and the like reach ovix-render; those that
+    # would change what each task draws are refused by submit-turntable.sh.
+    "$program" --recipe "$recipe" --frames "$frames" --first-frame "$from" --last-frame "$to" \
+        --threads "$threads" --quiet -o "$pattern" "$@" || {
+        status=$?
+        echo "Task $task: ovix-render failed with status $status on frames $from to $to." >&2
+        exit "$status"
+    }
+done
+echo "Task $task: frames $first to $last are done."
