@@ -32,7 +32,7 @@ constexpr double kExactPhotonsBelow = 20.0;
 constexpr double kCutoffOfStretch = 2e-3;
 //! Stars at least this many stretch levels bright get spikes, spikeLengthOfFwhm seeing widths long
 //! at that threshold and growing as the square root of their light.
-constexpr double kSpikeFluxOfStretch = 2000.0;
+constexpr double kSpikeFluxOfStretch = 50.0;
 constexpr double kSpikeLengthOfFwhm = 6.0;
 constexpr std::int64_t kMaxSpikeLength = 400;
 
