@@ -10,7 +10,7 @@
 // as ovix-render draws a still, against the sprite drawing shared between the same threads.
 //
 // OVIX_PHOTO_PNG=FILE in the environment writes the window scene's photographic frame (angles 0)
-// there as a PNG, for a person to look at; OVIX_PHOTO_SET="stretch=40 sky=10 ..." changes the
+// there as a PNG (and its middle 600 x 400 pixels as FILE-core.png), for a person to look at; OVIX_PHOTO_SET="stretch=40 sky=10 ..." changes the
 // scene's parameters first (any PhotoParams field of a number, by its name).
 #include "PhotoRender.h"
 #include "Random.h"
@@ -100,6 +100,9 @@ PhotoScene& windowScene()
             const QImage image(reinterpret_cast<const uchar*>(s.picture.Bits()), s.picture.Width(),
                                s.picture.Height(), s.picture.Width() * 4, QImage::Format_ARGB32);
             image.save(QString::fromLocal8Bit(file), "PNG");
+            // And the middle at full size, for the core's detail.
+            image.copy(s.picture.Width() / 2 - 300, s.picture.Height() / 2 - 200, 600, 400)
+                .save(QString::fromLocal8Bit(file) + "-core.png", "PNG");
         }
         return true;
     }();

@@ -32,7 +32,7 @@ constexpr double kExactPhotonsBelow = 20.0;
 constexpr double kCutoffOfStretch = 2e-3;
 //! Stars at least this many stretch levels bright get spikes, spikeLengthOfFwhm seeing widths long
 //! at that threshold and growing as the square root of their light.
-constexpr double kSpikeFluxOfStretch = 50.0;
+constexpr double kSpikeFluxOfStretch = 20.0;
 constexpr double kSpikeLengthOfFwhm = 6.0;
 constexpr std::int64_t kMaxSpikeLength = 400;
 
@@ -120,7 +120,11 @@ namespace {
 constexpr int kGainShift = 15;
 constexpr std::uint32_t kGainFirst = 0x35800000u >> kGainShift; // 2^-20
 constexpr std::uint32_t kGainLast = 0x55800000u >> kGainShift;  // 2^44
-constexpr int kEncodeSteps = 4095;
+// The sRGB curve's table is read the same way, 1024 steps per doubling from 2^-16 (below which the
+// curve gives 0) to 1: every step is below an eighth of an 8-bit level.
+constexpr int kEncodeShift = 13;
+constexpr std::int32_t kEncodeFirst = 0x37800000 >> kEncodeShift; // 2^-16
+constexpr std::int32_t kEncodeLast = 0x3F800000 >> kEncodeShift;  // 1
 
 } // namespace
 
@@ -133,12 +137,11 @@ PhotoStretch::PhotoStretch(double stretch, double softening) : s(stretch), q(sof
         const double level = std::bit_cast<float>(bits);
         gainOfLevel[i] = static_cast<float>(display(level) / level);
     }
-    // Read by the square root of the value: fine steps near black, where the curve is steepest, in a
-    // table small enough for the first-level cache (every step is below a tenth of an 8-bit level).
-    encode.resize(kEncodeSteps + 1);
+    encode.resize(static_cast<std::size_t>(kEncodeLast - kEncodeFirst) + 1);
     for (std::size_t i = 0; i < encode.size(); ++i) {
-        const double root = static_cast<double>(i) / kEncodeSteps;
-        const double v = root * root;
+        // The middle of the step; the last entry is 1 itself.
+        const auto bits = static_cast<std::uint32_t>((kEncodeFirst + static_cast<std::int32_t>(i)) << kEncodeShift);
+        const double v = i + 1 == encode.size() ? 1.0 : std::bit_cast<float>(bits | (1u << (kEncodeShift - 1)));
         const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
         encode[i] = static_cast<std::uint8_t>(std::clamp(std::floor(e * 255.0 + 0.5), 0.0, 255.0));
     }
@@ -173,8 +176,9 @@ TColor32 PhotoStretch::operator()(float r, float g, float b) const noexcept
         dg = smaller(dg * inv, 1.0f);
         db = smaller(db * inv, 1.0f);
     }
-    const auto at = [this](float v) {
-        return static_cast<TColor32>(encode[static_cast<std::size_t>(std::sqrt(v) * float(kEncodeSteps) + 0.5f)]);
+    const auto at = [this](float v) { // 0 <= v <= 1
+        const std::int32_t i = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(v) >> kEncodeShift) - kEncodeFirst;
+        return static_cast<TColor32>(encode[static_cast<std::size_t>(i > 0 ? i : 0)]);
     };
     return clBlack32 | at(dr) << 16 | at(dg) << 8 | at(db);
 }
@@ -191,8 +195,8 @@ void PhotoStretch::row(const float* r, const float* g, const float* b, float bla
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 linear = _mm_set1_ps(static_cast<float>(1.0 / s));
-    const __m128 steps = _mm_set1_ps(float(kEncodeSteps));
-    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i encodeFirst = _mm_set1_epi32(kEncodeFirst);
+    const __m128i zeroI = _mm_setzero_si128();
     const __m128i first = _mm_set1_epi32(static_cast<int>(kGainFirst));
     const __m128i lastOffset = _mm_set1_epi32(static_cast<int>(kGainLast - kGainFirst));
     alignas(16) std::int32_t index[4];
@@ -221,15 +225,18 @@ void PhotoStretch::row(const float* r, const float* g, const float* b, float bla
         __m128 db = _mm_max_ps(_mm_mul_ps(vb, k4), zero);
         const __m128 topC = _mm_max_ps(dr, _mm_max_ps(dg, db));
         const __m128 bright = _mm_cmpgt_ps(topC, one);
-        const __m128 inv = _mm_or_ps(_mm_and_ps(bright, _mm_div_ps(one, topC)), _mm_andnot_ps(bright, one));
-        // Multiplying by 1 and taking the smaller with 1 change nothing where the pixel is not bright.
-        dr = _mm_min_ps(_mm_mul_ps(dr, inv), one);
-        dg = _mm_min_ps(_mm_mul_ps(dg, inv), one);
-        db = _mm_min_ps(_mm_mul_ps(db, inv), one);
+        if (_mm_movemask_ps(bright) != 0) { // only in the brightest parts
+            const __m128 inv = _mm_or_ps(_mm_and_ps(bright, _mm_div_ps(one, topC)), _mm_andnot_ps(bright, one));
+            // Multiplying by 1 and taking the smaller with 1 change nothing where the pixel is not bright.
+            dr = _mm_min_ps(_mm_mul_ps(dr, inv), one);
+            dg = _mm_min_ps(_mm_mul_ps(dg, inv), one);
+            db = _mm_min_ps(_mm_mul_ps(db, inv), one);
+        }
         // Pixels not lit read the table's first entry, black.
         const __m128i litI = _mm_castps_si128(lit);
         const auto codeOf = [&](__m128 d) {
-            return _mm_and_si128(litI, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sqrt_ps(d), steps), half)));
+            const __m128i i = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(d), kEncodeShift), encodeFirst);
+            return _mm_and_si128(litI, _mm_andnot_si128(_mm_cmplt_epi32(i, zeroI), i));
         };
         _mm_store_si128(reinterpret_cast<__m128i*>(code), codeOf(dr));
         _mm_store_si128(reinterpret_cast<__m128i*>(code + 4), codeOf(dg));
@@ -351,7 +358,7 @@ void addSpikes(const Job& job, const Planned& s, int y0, int y1, float* pr, floa
 
 //! The noise over one row of one channel: v is the light of the sky and the stars, becomes the
 //! exposed level.
-void exposeRow(const Job& job, float* v, const float* normals)
+__attribute__((noinline)) void exposeRow(const Job& job, float* v, const float* normals)
 {
     const int w = job.width;
     if (!job.params->noise)
