@@ -21,10 +21,10 @@ PhotoPsf::PhotoPsf(double fwhm, double beta) : width(fwhm), shape(beta)
         throw std::invalid_argument("Photographic seeing or beta out of range");
     core = fwhm / (2.0 * std::sqrt(std::pow(2.0, 1.0 / beta) - 1.0));
 
-    // The smallest stamp still holds most of a faint star's light (about three quarters at beta 3);
-    // from there every whole radius up to 8, then steps of a quarter.
-    const int smallest = std::clamp(static_cast<int>(std::ceil(0.75 * fwhm)), 1, kMaxRadius);
-    for (int r = smallest;;) {
+    // Every whole radius from 1 to 8, then steps of a quarter. The radius follows the star's light
+    // (classFor): the faint dwarfs, far below the sky's noise each, add to the glow through the
+    // smallest stamps, and every star that shows alone reaches out to where its light fades.
+    for (int r = 1;;) {
         radii.push_back(r);
         if (r == kMaxRadius)
             break;

@@ -269,6 +269,12 @@ struct PhotoRenderer::Frame
     int noiseWidth = 0;
     int noiseHeight = 0;
 
+    //! The sky alone, stretched, for the picture size, seed and values in skyOf (see Job::skyPicture).
+    TBitmap32 skyPicture;
+    bool skyValid = false;
+    PhotoParams skyOf;
+    std::uint64_t skySeed = 0;
+
     std::vector<Planned> planned;
     std::vector<std::uint32_t> chunkStart; //!< per chunk, its first entry in chunkStars
     //! The planned stars of each chunk one after the other, in star order within each chunk: copies
@@ -306,6 +312,9 @@ struct Job
     double black;
     TBitmap32* bitmap;
     PhotoImage* image;
+    //! The picture of the sky alone, stretched (same size and noise), or null: pixels no star
+    //! reaches are copied from it, their bytes being the same as if drawn.
+    const TBitmap32* skyPicture;
 };
 
 //! The spike weight at d pixels from the centre of a spike length pixels long (unnormalised).
@@ -315,7 +324,8 @@ double spikeWeight(std::int64_t d, std::int64_t length, double fwhm) noexcept
     return t * t / (1.0 + static_cast<double>(d) / fwhm);
 }
 
-void addSpikes(const Job& job, const Planned& s, int y0, int y1, float* pr, float* pg, float* pb)
+void addSpikes(const Job& job, const Planned& s, int y0, int y1, float* pr, float* pg, float* pb, int* spanFrom,
+               int* spanTo)
 {
     const double sx = job.scene->x[s.star];
     const double sy = job.scene->y[s.star];
@@ -331,6 +341,8 @@ void addSpikes(const Job& job, const Planned& s, int y0, int y1, float* pr, floa
     const auto add = [&](std::int64_t x, std::int64_t y, double weight) {
         if (x < 0 || x >= w || y < y0 || y >= y1)
             return;
+        spanFrom[y - y0] = std::min(spanFrom[y - y0], static_cast<int>(x));
+        spanTo[y - y0] = std::max(spanTo[y - y0], static_cast<int>(x));
         const std::size_t at = static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
         pr[at] += static_cast<float>(lr * weight);
         pg[at] += static_cast<float>(lg * weight);
@@ -358,9 +370,8 @@ void addSpikes(const Job& job, const Planned& s, int y0, int y1, float* pr, floa
 
 //! The noise over one row of one channel: v is the light of the sky and the stars, becomes the
 //! exposed level.
-__attribute__((noinline)) void exposeRow(const Job& job, float* v, const float* normals)
+void exposeRow(const Job& job, float* v, const float* normals, int w)
 {
-    const int w = job.width;
     if (!job.params->noise)
         return;
     const double gain = job.params->gain;
@@ -411,6 +422,14 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
     float* normals = pb + plane; // one row of noise numbers when they are not kept
     float* clean = normals + w; // one row of noiseless levels for the exact photon counts
 
+    // The columns each row's stars reach: [spanFrom, spanTo], empty when spanFrom > spanTo.
+    int spanFrom[kChunkRows];
+    int spanTo[kChunkRows];
+    for (std::size_t row = 0; row < rows; ++row) {
+        spanFrom[row] = w;
+        spanTo[row] = -1;
+    }
+
     // The stars, in star order.
     const std::uint32_t first = (*job.chunkStart)[c];
     const std::uint32_t last = (*job.chunkStart)[c + 1];
@@ -423,24 +442,28 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
         const std::int64_t jTo = std::min<std::int64_t>(R, static_cast<std::int64_t>(y1) - 1 - s.cy);
         const std::int64_t iFrom = std::max<std::int64_t>(-R, -static_cast<std::int64_t>(s.cx));
         const std::int64_t iTo = std::min<std::int64_t>(R, static_cast<std::int64_t>(w) - 1 - s.cx);
-        if (iFrom > iTo)
-            continue;
-        for (std::int64_t j = jFrom; j <= jTo; ++j) {
-            const float* srow = stamp + (j + R) * side + (iFrom + R);
-            const std::size_t at = static_cast<std::size_t>(s.cy + j - y0) * static_cast<std::size_t>(w) +
-                                   static_cast<std::size_t>(s.cx + iFrom);
-            float* dr = pr + at;
-            float* dg = pg + at;
-            float* db = pb + at;
-            const auto n = static_cast<std::size_t>(iTo - iFrom + 1);
-            for (std::size_t i = 0; i < n; ++i) {
-                dr[i] += srow[i] * s.r;
-                dg[i] += srow[i] * s.g;
-                db[i] += srow[i] * s.b;
+        if (iFrom <= iTo) {
+            const auto left = static_cast<int>(s.cx + iFrom);
+            const auto right = static_cast<int>(s.cx + iTo);
+            for (std::int64_t j = jFrom; j <= jTo; ++j) {
+                const auto row = static_cast<std::size_t>(s.cy + j - y0);
+                spanFrom[row] = std::min(spanFrom[row], left);
+                spanTo[row] = std::max(spanTo[row], right);
+                const float* srow = stamp + (j + R) * side + (iFrom + R);
+                const std::size_t at = row * static_cast<std::size_t>(w) + static_cast<std::size_t>(left);
+                float* dr = pr + at;
+                float* dg = pg + at;
+                float* db = pb + at;
+                const auto n = static_cast<std::size_t>(iTo - iFrom + 1);
+                for (std::size_t i = 0; i < n; ++i) {
+                    dr[i] += srow[i] * s.r;
+                    dg[i] += srow[i] * s.g;
+                    db[i] += srow[i] * s.b;
+                }
             }
         }
         if (s.spike > 0)
-            addSpikes(job, s, y0, y1, pr, pg, pb);
+            addSpikes(job, s, y0, y1, pr, pg, pb, spanFrom, spanTo);
     }
 
     // Sky and noise, then the output.
@@ -449,33 +472,50 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
     const bool exactPossible = job.params->noise && static_cast<double>(skyE) < kExactPhotonsBelow;
     for (std::size_t row = 0; row < rows; ++row) {
         const int y = y0 + static_cast<int>(row);
-        float* channels[3] = {pr + row * static_cast<std::size_t>(w), pg + row * static_cast<std::size_t>(w),
-                              pb + row * static_cast<std::size_t>(w)};
+        // With the sky's picture at hand only the columns the stars reach are drawn.
+        int from = 0;
+        int to = w - 1;
+        if (job.skyPicture) {
+            from = spanFrom[row];
+            to = spanTo[row];
+            TColor32* out = job.bitmap->ScanLine(y);
+            const TColor32* sky = job.skyPicture->ScanLine(y);
+            if (from > to) {
+                std::memcpy(out, sky, static_cast<std::size_t>(w) * sizeof(TColor32));
+                continue;
+            }
+            std::memcpy(out, sky, static_cast<std::size_t>(from) * sizeof(TColor32));
+            std::memcpy(out + to + 1, sky + to + 1, static_cast<std::size_t>(w - 1 - to) * sizeof(TColor32));
+        }
+        const int n = to - from + 1;
+        const std::size_t offset = row * static_cast<std::size_t>(w) + static_cast<std::size_t>(from);
+        float* channels[3] = {pr + offset, pg + offset, pb + offset};
         for (unsigned ch = 0; ch < 3; ++ch) {
             float* v = channels[ch];
             const float* z = nullptr;
             if (job.params->noise) {
                 if (job.noise) {
-                    z = job.noise + (static_cast<std::size_t>(ch) * static_cast<std::size_t>(job.height) +
-                                     static_cast<std::size_t>(y)) *
-                                        static_cast<std::size_t>(w);
+                    z = job.noise +
+                        (static_cast<std::size_t>(ch) * static_cast<std::size_t>(job.height) + static_cast<std::size_t>(y)) *
+                            static_cast<std::size_t>(w) +
+                        static_cast<std::size_t>(from);
                 } else {
-                    for (int x = 0; x < w; ++x)
-                        normals[x] = pixelNormal(job.seed, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), ch);
+                    for (int x = 0; x < n; ++x)
+                        normals[x] = pixelNormal(job.seed, static_cast<std::uint32_t>(from + x), static_cast<std::uint32_t>(y), ch);
                     z = normals;
                 }
             }
             if (exactPossible)
-                std::memcpy(clean, v, static_cast<std::size_t>(w) * sizeof(float));
-            exposeRow(job, v, z);
+                std::memcpy(clean, v, static_cast<std::size_t>(n) * sizeof(float));
+            exposeRow(job, v, z, n);
             if (exactPossible) {
                 const double rn = job.params->readNoise;
-                for (int x = 0; x < w; ++x) {
+                for (int x = 0; x < n; ++x) {
                     const double e = static_cast<double>(clean[x]) * gain;
                     if (e >= kExactPhotonsBelow)
                         continue;
                     const double photons = poissonAt(e, normalCdf(z[x]));
-                    const double read = rn * pixelNormal(job.seed, static_cast<std::uint32_t>(x),
+                    const double read = rn * pixelNormal(job.seed, static_cast<std::uint32_t>(from + x),
                                                          static_cast<std::uint32_t>(y), ch, 1);
                     v[x] = static_cast<float>((photons + read) / gain);
                 }
@@ -483,7 +523,7 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
         }
         if (job.stretch) {
             job.stretch->row(channels[0], channels[1], channels[2], static_cast<float>(job.black),
-                             job.bitmap->ScanLine(y), static_cast<std::size_t>(w));
+                             job.bitmap->ScanLine(y) + from, static_cast<std::size_t>(n));
         } else {
             const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
             std::memcpy(job.image->r.data() + at, channels[0], static_cast<std::size_t>(w) * sizeof(float));
@@ -662,6 +702,31 @@ void PhotoRenderer::render(const PhotoScene& scene, const PhotoParams& params, s
     job.height = height;
     job.skyLevel = skyLevel;
     job.black = skyLevel - params.blackSigmas * skySigma;
+
+    // The sky's own picture, kept with the noise numbers: made by the same drawing without stars.
+    if (pixels <= kNoiseCachePixels) {
+        const PhotoParams& k = frame->skyOf;
+        const bool same = frame->skyValid && frame->skySeed == noiseSeed && frame->skyPicture.Width() == width &&
+                          frame->skyPicture.Height() == height && k.sky == params.sky &&
+                          k.exposure == params.exposure && k.gain == params.gain && k.readNoise == params.readNoise &&
+                          k.noise == params.noise && k.stretch == params.stretch &&
+                          k.softening == params.softening && k.blackSigmas == params.blackSigmas;
+        if (!same) {
+            frame->skyValid = false;
+            frame->skyPicture.SetSize(width, height);
+            const std::vector<std::uint32_t> noStarts(frame->chunkStart.size(), 0);
+            const std::vector<Planned> noStars;
+            Job sky = job;
+            sky.chunkStart = &noStarts;
+            sky.chunkStars = &noStars;
+            sky.bitmap = &frame->skyPicture;
+            drawFrame(sky, frame->scratch, threads);
+            frame->skyValid = true;
+            frame->skyOf = params;
+            frame->skySeed = noiseSeed;
+        }
+        job.skyPicture = &frame->skyPicture;
+    }
     job.bitmap = &out;
     drawFrame(job, frame->scratch, threads);
     out.Changed();

@@ -248,6 +248,17 @@ TEST(PhotoRender, SameBytesOnOneAndSeveralThreadsAndAgreesWithTheLinearPicture)
         PhotoRenderer renderer;
         TBitmap32 one(300, 200);
         renderer.render(s.scene(), p, 77, one, 1);
+        // A renderer that drew other frames before (its sky and noise kept from them, or made anew
+        // for other values) draws the same bytes.
+        {
+            TBitmap32 again(300, 200);
+            PhotoParams brighter = p;
+            brighter.stretch = 50.0;
+            renderer.render(Stars{}.scene(), p, 77, again, 2);
+            renderer.render(s.scene(), brighter, 77, again, 2);
+            renderer.render(s.scene(), p, 77, again, 2);
+            ASSERT_EQ(0, std::memcmp(one.Bits(), again.Bits(), 300 * 200 * 4));
+        }
         for (const unsigned threads : {2u, 3u}) {
             TBitmap32 several(300, 200);
             PhotoRenderer fresh;
