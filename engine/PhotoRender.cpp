@@ -59,6 +59,15 @@ struct Planned
     std::uint32_t star; //!< index in the scene, for its spikes
 };
 
+//! The reach of a planned star from its pixel, in pixels, along both axes.
+std::int64_t reachOf(const PhotoPsf& psf, const Planned& s) noexcept
+{
+    return std::max<std::int64_t>(psf.radius(s.cls), s.spike + 1);
+}
+
+//! The class of a star that is not drawn at all.
+constexpr std::uint16_t kNotDrawn = 0xFFFF;
+
 //! The standard normal CDF.
 double normalCdf(double z) noexcept
 {
@@ -324,8 +333,7 @@ double spikeWeight(std::int64_t d, std::int64_t length, double fwhm) noexcept
     return t * t / (1.0 + static_cast<double>(d) / fwhm);
 }
 
-void addSpikes(const Job& job, const Planned& s, int y0, int y1, float* pr, float* pg, float* pb, int* spanFrom,
-               int* spanTo)
+void addSpikes(const Job& job, const Planned& s, int y0, int y1, float* pr, float* pg, float* pb)
 {
     const double sx = job.scene->x[s.star];
     const double sy = job.scene->y[s.star];
@@ -341,8 +349,6 @@ void addSpikes(const Job& job, const Planned& s, int y0, int y1, float* pr, floa
     const auto add = [&](std::int64_t x, std::int64_t y, double weight) {
         if (x < 0 || x >= w || y < y0 || y >= y1)
             return;
-        spanFrom[y - y0] = std::min(spanFrom[y - y0], static_cast<int>(x));
-        spanTo[y - y0] = std::max(spanTo[y - y0], static_cast<int>(x));
         const std::size_t at = static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
         pr[at] += static_cast<float>(lr * weight);
         pg[at] += static_cast<float>(lg * weight);
@@ -412,27 +418,48 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
     const int y1 = std::min(job.height, y0 + kChunkRows);
     const auto rows = static_cast<std::size_t>(y1 - y0);
     const std::size_t plane = rows * static_cast<std::size_t>(w);
-    // The planes start at the sky's level and the stars add to it.
     scratch.resize(plane * 3 + static_cast<std::size_t>(w) * 2);
-    std::fill(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(plane * 3),
-              static_cast<float>(job.skyLevel));
     float* pr = scratch.data();
     float* pg = pr + plane;
     float* pb = pg + plane;
     float* normals = pb + plane; // one row of noise numbers when they are not kept
     float* clean = normals + w; // one row of noiseless levels for the exact photon counts
+    const std::uint32_t first = (*job.chunkStart)[c];
+    const std::uint32_t last = (*job.chunkStart)[c + 1];
 
-    // The columns each row's stars reach: [spanFrom, spanTo], empty when spanFrom > spanTo.
+    // The columns each row's stars may reach, [spanFrom, spanTo] (empty when spanFrom > spanTo):
+    // with the sky's picture at hand only these are drawn, the rest copied from it.
     int spanFrom[kChunkRows];
     int spanTo[kChunkRows];
     for (std::size_t row = 0; row < rows; ++row) {
-        spanFrom[row] = w;
-        spanTo[row] = -1;
+        spanFrom[row] = job.skyPicture ? w : 0;
+        spanTo[row] = job.skyPicture ? -1 : w - 1;
     }
+    if (job.skyPicture) {
+        for (std::uint32_t k = first; k < last; ++k) {
+            const Planned& s = (*job.chunkStars)[k];
+            const std::int64_t reach = reachOf(*job.psf, s);
+            const auto left = static_cast<int>(std::max<std::int64_t>(0, s.cx - reach));
+            const auto right = static_cast<int>(std::min<std::int64_t>(w - 1, s.cx + reach));
+            const std::int64_t top = std::max<std::int64_t>(y0, s.cy - reach);
+            const std::int64_t bottom = std::min<std::int64_t>(y1 - 1, s.cy + reach);
+            for (std::int64_t y = top; y <= bottom; ++y) {
+                const auto row = static_cast<std::size_t>(y - y0);
+                spanFrom[row] = std::min(spanFrom[row], left);
+                spanTo[row] = std::max(spanTo[row], right);
+            }
+        }
+    }
+    // The planes start at the sky's level and the stars add to it.
+    for (std::size_t row = 0; row < rows; ++row)
+        if (spanFrom[row] <= spanTo[row]) {
+            const std::size_t at = row * static_cast<std::size_t>(w) + static_cast<std::size_t>(spanFrom[row]);
+            const auto n = static_cast<std::size_t>(spanTo[row] - spanFrom[row] + 1);
+            for (float* plane3 : {pr, pg, pb})
+                std::fill(plane3 + at, plane3 + at + n, static_cast<float>(job.skyLevel));
+        }
 
     // The stars, in star order.
-    const std::uint32_t first = (*job.chunkStart)[c];
-    const std::uint32_t last = (*job.chunkStart)[c + 1];
     for (std::uint32_t k = first; k < last; ++k) {
         const Planned& s = (*job.chunkStars)[k];
         const int R = job.psf->radius(s.cls);
@@ -443,14 +470,10 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
         const std::int64_t iFrom = std::max<std::int64_t>(-R, -static_cast<std::int64_t>(s.cx));
         const std::int64_t iTo = std::min<std::int64_t>(R, static_cast<std::int64_t>(w) - 1 - s.cx);
         if (iFrom <= iTo) {
-            const auto left = static_cast<int>(s.cx + iFrom);
-            const auto right = static_cast<int>(s.cx + iTo);
             for (std::int64_t j = jFrom; j <= jTo; ++j) {
                 const auto row = static_cast<std::size_t>(s.cy + j - y0);
-                spanFrom[row] = std::min(spanFrom[row], left);
-                spanTo[row] = std::max(spanTo[row], right);
                 const float* srow = stamp + (j + R) * side + (iFrom + R);
-                const std::size_t at = row * static_cast<std::size_t>(w) + static_cast<std::size_t>(left);
+                const std::size_t at = row * static_cast<std::size_t>(w) + static_cast<std::size_t>(s.cx + iFrom);
                 float* dr = pr + at;
                 float* dg = pg + at;
                 float* db = pb + at;
@@ -463,7 +486,7 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
             }
         }
         if (s.spike > 0)
-            addSpikes(job, s, y0, y1, pr, pg, pb, spanFrom, spanTo);
+            addSpikes(job, s, y0, y1, pr, pg, pb);
     }
 
     // Sky and noise, then the output.
@@ -472,12 +495,9 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
     const bool exactPossible = job.params->noise && static_cast<double>(skyE) < kExactPhotonsBelow;
     for (std::size_t row = 0; row < rows; ++row) {
         const int y = y0 + static_cast<int>(row);
-        // With the sky's picture at hand only the columns the stars reach are drawn.
-        int from = 0;
-        int to = w - 1;
+        const int from = spanFrom[row];
+        const int to = spanTo[row];
         if (job.skyPicture) {
-            from = spanFrom[row];
-            to = spanTo[row];
             TColor32* out = job.bitmap->ScanLine(y);
             const TColor32* sky = job.skyPicture->ScanLine(y);
             if (from > to) {
@@ -539,57 +559,78 @@ namespace {
 
 //! Plans the frame: each drawable star's pixel, phase, stamp, light and spikes, and the chunks of
 //! rows it reaches.
+//! Plans the frame: each drawable star's pixel, phase, stamp, light and spikes (the stars shared
+//! between the threads), then the chunks of rows each reaches, in star order.
 void planFrame(const PhotoScene& scene, const PhotoParams& p, const PhotoPsf& psf, int width, int height,
-               std::vector<Planned>& planned, std::vector<std::uint32_t>& chunkStart,
+               unsigned threads, std::vector<Planned>& planned, std::vector<std::uint32_t>& chunkStart,
                std::vector<Planned>& chunkStars)
 {
-    planned.clear();
+    planned.resize(scene.count);
     const double scale = p.exposure * kLevelPerSun;
     const double cutoff = kCutoffOfStretch * p.stretch;
     const double spikeFrom = kSpikeFluxOfStretch * p.stretch;
+    const auto count = static_cast<std::int64_t>(scene.count);
+    const unsigned parts = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(count / 4096 + 1)));
+    bands::runParts(parts, [&](unsigned part) {
+        const bands::Part range = bands::part(count, parts, part);
+        for (auto i = static_cast<std::size_t>(range.begin); i < static_cast<std::size_t>(range.end); ++i) {
+            const PhotoStar& star = scene.stars[i];
+            Planned& s = planned[i];
+            s = Planned{};
+            s.cls = kNotDrawn;
+            int qx = 0;
+            int qy = 0;
+            if (!PhotoPsf::phaseOf(scene.x[i], s.cx, qx) || !PhotoPsf::phaseOf(scene.y[i], s.cy, qy))
+                continue;
+            const double level = static_cast<double>(star.flux) * scale;
+            if (!(level > 0.0) || !std::isfinite(level))
+                continue;
+            const auto cls = static_cast<std::uint16_t>(psf.classFor(level, cutoff));
+            double keep = 1.0;
+            if (p.spikes && p.spikeShare > 0.0 && level >= spikeFrom) {
+                const double length = kSpikeLengthOfFwhm * psf.fwhm() * std::sqrt(level / spikeFrom);
+                s.spike = static_cast<std::int32_t>(std::min<double>(std::ceil(length), kMaxSpikeLength));
+                keep = 1.0 - p.spikeShare;
+            }
+            s.qx = static_cast<std::uint8_t>(qx);
+            s.qy = static_cast<std::uint8_t>(qy);
+            s.r = static_cast<float>(star.light.r * scale * keep);
+            s.g = static_cast<float>(star.light.g * scale * keep);
+            s.b = static_cast<float>(star.light.b * scale * keep);
+            s.star = static_cast<std::uint32_t>(i);
+            s.cls = cls;
+            const std::int64_t reach = reachOf(psf, s);
+            if (s.cx + reach < 0 || s.cx - reach >= width || s.cy + reach < 0 || s.cy - reach >= height)
+                s.cls = kNotDrawn;
+        }
+    });
+
     const auto chunks = static_cast<std::size_t>((height + kChunkRows - 1) / kChunkRows);
     chunkStart.assign(chunks + 1, 0);
-    for (std::size_t i = 0; i < scene.count; ++i) {
-        const PhotoStar& star = scene.stars[i];
-        Planned s{};
-        int qx = 0;
-        int qy = 0;
-        if (!PhotoPsf::phaseOf(scene.x[i], s.cx, qx) || !PhotoPsf::phaseOf(scene.y[i], s.cy, qy))
+    const auto chunksOf = [&](const Planned& s, std::int64_t& top, std::int64_t& bottom) {
+        const std::int64_t reach = reachOf(psf, s);
+        top = std::max<std::int64_t>(0, s.cy - reach) / kChunkRows;
+        bottom = std::min<std::int64_t>(height - 1, s.cy + reach) / kChunkRows;
+    };
+    for (const Planned& s : planned) {
+        if (s.cls == kNotDrawn)
             continue;
-        const double level = static_cast<double>(star.flux) * scale;
-        if (!(level > 0.0) || !std::isfinite(level))
-            continue;
-        s.qx = static_cast<std::uint8_t>(qx);
-        s.qy = static_cast<std::uint8_t>(qy);
-        s.cls = static_cast<std::uint16_t>(psf.classFor(level, cutoff));
-        double keep = 1.0;
-        if (p.spikes && p.spikeShare > 0.0 && level >= spikeFrom) {
-            const double length = kSpikeLengthOfFwhm * psf.fwhm() * std::sqrt(level / spikeFrom);
-            s.spike = static_cast<std::int32_t>(std::min<double>(std::ceil(length), kMaxSpikeLength));
-            keep = 1.0 - p.spikeShare;
-        }
-        s.r = static_cast<float>(star.light.r * scale * keep);
-        s.g = static_cast<float>(star.light.g * scale * keep);
-        s.b = static_cast<float>(star.light.b * scale * keep);
-        s.star = static_cast<std::uint32_t>(i);
-        const std::int64_t reach = std::max<std::int64_t>(psf.radius(s.cls), s.spike + 1);
-        if (s.cx + reach < 0 || s.cx - reach >= width || s.cy + reach < 0 || s.cy - reach >= height)
-            continue;
-        const std::int64_t top = std::max<std::int64_t>(0, s.cy - reach) / kChunkRows;
-        const std::int64_t bottom = std::min<std::int64_t>(height - 1, s.cy + reach) / kChunkRows;
+        std::int64_t top = 0;
+        std::int64_t bottom = 0;
+        chunksOf(s, top, bottom);
         for (std::int64_t c = top; c <= bottom; ++c)
             ++chunkStart[static_cast<std::size_t>(c) + 1];
-        planned.push_back(s);
     }
     for (std::size_t c = 0; c < chunks; ++c)
         chunkStart[c + 1] += chunkStart[c];
     chunkStars.resize(chunkStart[chunks]);
     std::vector<std::uint32_t> fill(chunkStart.begin(), chunkStart.end() - 1);
-    for (std::size_t k = 0; k < planned.size(); ++k) {
-        const Planned& s = planned[k];
-        const std::int64_t reach = std::max<std::int64_t>(psf.radius(s.cls), s.spike + 1);
-        const std::int64_t top = std::max<std::int64_t>(0, s.cy - reach) / kChunkRows;
-        const std::int64_t bottom = std::min<std::int64_t>(height - 1, s.cy + reach) / kChunkRows;
+    for (const Planned& s : planned) {
+        if (s.cls == kNotDrawn)
+            continue;
+        std::int64_t top = 0;
+        std::int64_t bottom = 0;
+        chunksOf(s, top, bottom);
         for (std::int64_t c = top; c <= bottom; ++c)
             chunkStars[fill[static_cast<std::size_t>(c)]++] = s;
     }
@@ -627,7 +668,7 @@ void PhotoRenderer::renderLinear(const PhotoScene& scene, const PhotoParams& par
     if (pixels == 0)
         return;
     const PhotoPsf& psf = psfFor(params);
-    planFrame(scene, params, psf, width, height, frame->planned, frame->chunkStart, frame->chunkStars);
+    planFrame(scene, params, psf, width, height, threads, frame->planned, frame->chunkStart, frame->chunkStars);
     Job job{};
     job.scene = &scene;
     job.params = &params;
@@ -657,7 +698,7 @@ void PhotoRenderer::render(const PhotoScene& scene, const PhotoParams& params, s
         frame->stretchS = params.stretch;
         frame->stretchQ = params.softening;
     }
-    planFrame(scene, params, psf, width, height, frame->planned, frame->chunkStart, frame->chunkStars);
+    planFrame(scene, params, psf, width, height, threads, frame->planned, frame->chunkStart, frame->chunkStars);
 
     const float* noise = nullptr;
     const auto pixels = static_cast<std::int64_t>(width) * height;
