@@ -8,7 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <optional>
 #include <stdexcept>
 
@@ -68,12 +67,6 @@ std::int64_t reachOf(const PhotoPsf& psf, const Planned& s) noexcept
 //! The class of a star that is not drawn at all.
 constexpr std::uint16_t kNotDrawn = 0xFFFF;
 
-//! The standard normal CDF.
-double normalCdf(double z) noexcept
-{
-    return 0.5 * std::erfc(-z / std::numbers::sqrt2);
-}
-
 //! The smallest k whose Poisson(mean) cumulative probability reaches u.
 double poissonAt(double mean, double u) noexcept
 {
@@ -106,16 +99,43 @@ void projectStars(const TCartesien* stars, std::size_t n, std::int32_t originX, 
     }
 }
 
-float pixelNormal(std::uint64_t seed, std::uint32_t x, std::uint32_t y, unsigned channel, unsigned stream) noexcept
+double pixelUniform(std::uint64_t seed, std::uint32_t x, std::uint32_t y, unsigned channel, unsigned stream) noexcept
 {
     const std::uint64_t counter = (static_cast<std::uint64_t>(y) << 34) ^ (static_cast<std::uint64_t>(x) << 2) ^
                                   (static_cast<std::uint64_t>(channel & 3u)) ^
                                   (static_cast<std::uint64_t>(stream) << 63);
-    const std::uint64_t h1 = splitMix(seed ^ splitMix(counter));
-    const std::uint64_t h2 = splitMix(h1);
-    const double u1 = static_cast<double>((h1 >> 11) + 1) * 0x1.0p-53; // (0, 1]
-    const double u2 = static_cast<double>(h2 >> 11) * 0x1.0p-53;
-    return static_cast<float>(std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2));
+    const std::uint64_t h = splitMix(seed ^ splitMix(counter));
+    return static_cast<double>((h >> 11) + 1) * 0x1.0p-53 - 0x1.0p-54; // (0, 1), never 0 or 1
+}
+
+double inverseNormal(double p) noexcept
+{
+    // Acklam's rational approximation of the normal quantile (relative error below 1.2e-9): no
+    // logarithm in the middle 95 %, which is what makes the noise cheap to draw.
+    constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                            1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
+    constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                            6.680131188771972e+01,  -1.328068155288572e+01};
+    constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                            -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
+    constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                            3.754408661907416e+00};
+    constexpr double low = 0.02425;
+    if (p < low || p > 1.0 - low) {
+        const double q = std::sqrt(-2.0 * std::log(p < low ? p : 1.0 - p));
+        const double v = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+                         ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
+        return p < low ? v : -v;
+    }
+    const double q = p - 0.5;
+    const double r = q * q;
+    return (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
+           (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
+}
+
+float pixelNormal(std::uint64_t seed, std::uint32_t x, std::uint32_t y, unsigned channel, unsigned stream) noexcept
+{
+    return static_cast<float>(inverseNormal(pixelUniform(seed, x, y, channel, stream)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -534,7 +554,10 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
                     const double e = static_cast<double>(clean[x]) * gain;
                     if (e >= kExactPhotonsBelow)
                         continue;
-                    const double photons = poissonAt(e, normalCdf(z[x]));
+                    // The pixel's own number as a probability: the photon count rises with it as
+                    // the normal number does elsewhere.
+                    const double photons = poissonAt(
+                        e, pixelUniform(job.seed, static_cast<std::uint32_t>(from + x), static_cast<std::uint32_t>(y), ch));
                     const double read = rn * pixelNormal(job.seed, static_cast<std::uint32_t>(from + x),
                                                          static_cast<std::uint32_t>(y), ch, 1);
                     v[x] = static_cast<float>((photons + read) / gain);

@@ -28,8 +28,8 @@ inline constexpr double kLevelPerSun = 100.0;
     return static_cast<double>(star.flux) * p.exposure * kLevelPerSun;
 }
 
-//! What to draw: the stars' projected positions in pixels (pixel centres at whole numbers, so the
-//! pixel drawing would light pixel (round(x), round(y))), and their light. count entries each.
+//! What to draw: the stars' projected positions in pixels (pixel centres at whole numbers: the
+//! star at (x, y) is nearest pixel (round(x), round(y))), and their light. count entries each.
 struct PhotoScene
 {
     const double* x = nullptr;
@@ -53,9 +53,16 @@ struct PhotoImage
 void projectStars(const TCartesien* stars, std::size_t n, std::int32_t originX, std::int32_t originY, float zoom,
                   std::vector<double>& x, std::vector<double>& y);
 
-//! The standard normal number of pixel (x, y), channel 0..2, of a noise seed: a counter-based
-//! generator (SplitMix64 of the position mixed with the seed, then Box-Muller), the same whoever
-//! draws the pixel and whenever. stream 1 gives a second, independent number.
+//! The uniform number in (0, 1) of pixel (x, y), channel 0..2, of a noise seed: a counter-based
+//! generator (SplitMix64 of the position mixed with the seed), the same whoever draws the pixel and
+//! whenever. stream 1 gives a second, independent number.
+[[nodiscard]] double pixelUniform(std::uint64_t seed, std::uint32_t x, std::uint32_t y, unsigned channel,
+                                  unsigned stream = 0) noexcept;
+
+//! The standard normal quantile of p in (0, 1).
+[[nodiscard]] double inverseNormal(double p) noexcept;
+
+//! The standard normal number of the same pixel: inverseNormal(pixelUniform(...)).
 [[nodiscard]] float pixelNormal(std::uint64_t seed, std::uint32_t x, std::uint32_t y, unsigned channel,
                                 unsigned stream = 0) noexcept;
 

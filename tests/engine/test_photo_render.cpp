@@ -187,6 +187,36 @@ TEST(PhotoRender, AperturePhotometryGivesTheStarsFluxes)
     }
 }
 
+TEST(PhotoNoise, PixelNumbersAreStandardNormalAndIndependentOfEachOther)
+{
+    // The quantile against known points, then the numbers of many pixels: mean, variance, tails,
+    // and no likeness between neighbours, channels or streams.
+    EXPECT_NEAR(photo::inverseNormal(0.5), 0.0, 1e-12);
+    EXPECT_NEAR(photo::inverseNormal(0.975), 1.959964, 1e-5);
+    EXPECT_NEAR(photo::inverseNormal(0.01), -2.326348, 1e-5);
+    EXPECT_NEAR(photo::inverseNormal(1e-9), -5.997807, 1e-4);
+    double m = 0.0, v = 0.0, beyond2 = 0.0, neighbours = 0.0, channels = 0.0, streams = 0.0;
+    const int n = 400;
+    for (std::uint32_t y = 0; y < n; ++y)
+        for (std::uint32_t x = 0; x < n; ++x) {
+            const double z = photo::pixelNormal(42, x, y, 1);
+            m += z;
+            v += z * z;
+            beyond2 += std::abs(z) > 2.0;
+            neighbours += z * photo::pixelNormal(42, x + 1, y, 1);
+            channels += z * photo::pixelNormal(42, x, y, 2);
+            streams += z * photo::pixelNormal(42, x, y, 1, 1);
+            ASSERT_TRUE(std::isfinite(z));
+        }
+    const double count = n * n;
+    EXPECT_NEAR(m / count, 0.0, 0.02);
+    EXPECT_NEAR(v / count, 1.0, 0.02);
+    EXPECT_NEAR(beyond2 / count, 0.0455, 0.003);
+    for (const double product : {neighbours, channels, streams})
+        EXPECT_NEAR(product / count, 0.0, 0.02);
+    EXPECT_NE(photo::pixelNormal(42, 3, 4, 0), photo::pixelNormal(43, 3, 4, 0)) << "the seed counts";
+}
+
 TEST(PhotoRender, NoiseHasThePhotonAndReadNoiseOfTheCameraAtHighAndLowLight)
 {
     struct Case
