@@ -9,6 +9,9 @@
 // The large scene: 1 million stars at 7680 x 4320 (zoom 20, the same cluster four times larger),
 // as ovix-render draws a still, against the sprite drawing shared between the same threads.
 //
+// The filled scene: the same stars at zoom 15, the glow over most of the picture (the worst case
+// for the frame, which copies the pixels no star reaches from its kept picture of the sky).
+//
 // OVIX_PHOTO_PNG=FILE in the environment writes the window scene's photographic frame (angles 0)
 // there as a PNG (and its middle 600 x 400 pixels as FILE-core.png), for a person to look at; OVIX_PHOTO_SET="stretch=40 sky=10 ..." changes the
 // scene's parameters first (any PhotoParams field of a number, by its name).
@@ -110,6 +113,14 @@ PhotoScene& windowScene()
     return s;
 }
 
+//! The same stars at zoom 15: the cluster's glow fills most of the picture, so few pixels are
+//! plain sky (the frame's worst case).
+PhotoScene& filledScene()
+{
+    static PhotoScene s(100000, 1920, 1080, 15.0f);
+    return s;
+}
+
 PhotoScene& largeScene()
 {
     static PhotoScene s(1000000, 7680, 4320, 20.0f);
@@ -142,6 +153,21 @@ void BM_PhotoFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(s.stars.size()));
 }
 BENCHMARK(BM_PhotoFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PhotoFrameFilled(benchmark::State& state)
+{
+    PhotoScene& s = filledScene();
+    const auto threads = static_cast<unsigned>(state.range(0));
+    Angles a;
+    s.frame(threads);
+    for (auto _ : state) {
+        a.step();
+        s.engine->Rotate(a.x, a.y, a.z);
+        s.frame(threads);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PhotoFrameFilled)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PhotoSpriteFrameReference(benchmark::State& state)
 {

@@ -1,6 +1,8 @@
 // The photographic drawing: the star image's stamps, light that adds up to the stars' fluxes,
 // aperture photometry, the sky's noise, the stretch, and the same bytes on any number of threads.
 #include "PhotoRender.h"
+#include "Random.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +373,51 @@ TEST(PhotoRender, RefusesValuesOutOfRangeBeforeDrawing)
     EXPECT_TRUE(image.r.empty());
     renderer.render(none.scene(), PhotoParams{}, 1, picture, 2);
     EXPECT_EQ(AlphaComponent(picture.Pixel(5, 5)), 255);
+}
+
+TEST(PhotoRender, StyleM13ClusterGlowsBrighterToItsCentreWithoutAWhitePlateau)
+{
+    // The preset's cluster at 100000 stars, generated and turned by the engine, its population
+    // drawn after the positions: in the sprite drawing over half the pixels within 60 of the centre
+    // are pure white. Here almost none are, and the light keeps rising toward the centre.
+    std::unique_ptr<TGlobularCluster3D> engine;
+    {
+        const testsupport::TempDir folder("photo-m13");
+        engine = std::make_unique<TGlobularCluster3D>(1920, 1080, folder.str());
+    }
+    engine->PrecalculeSinCos(0.125);
+    engine->create3DGlobularClusterSeeded(0, 100000, 8, 0.80, maPlummer, 1);
+    std::vector<PhotoStar> stars;
+    photo::PhotoPopulation(PhotoParams{}).draw(100000, [] { return rng::random(); }, stars);
+    engine->Rotate(0, 0, 0);
+    std::vector<double> x, y;
+    photo::projectStars(engine->TreeDimensionFormRotated.data(), stars.size(), 960, 540, 5.0f, x, y);
+    PhotoRenderer renderer;
+    TBitmap32 picture(1920, 1080);
+    renderer.render({x.data(), y.data(), stars.data(), stars.size()}, PhotoParams{}, 1, picture, 2);
+
+    int white = 0, inside = 0;
+    double ring[4] = {0, 0, 0, 0};
+    int ringCount[4] = {0, 0, 0, 0};
+    const double edges[5] = {0.0, 10.0, 20.0, 40.0, 60.0};
+    for (int py = 540 - 60; py <= 540 + 60; ++py)
+        for (int px = 960 - 60; px <= 960 + 60; ++px) {
+            const double d = std::hypot(px - 960, py - 540);
+            if (d > 60.0)
+                continue;
+            const TColor32 c = picture.Pixel(px, py);
+            ++inside;
+            white += (c & 0xFFFFFFu) == 0xFFFFFFu;
+            for (int k = 0; k < 4; ++k)
+                if (d >= edges[k] && d < edges[k + 1]) {
+                    ring[k] += RedComponent(c) + GreenComponent(c) + BlueComponent(c);
+                    ++ringCount[k];
+                }
+        }
+    EXPECT_LT(white, inside / 50) << white << " white pixels of " << inside;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GT(ring[k] / ringCount[k], ring[k + 1] / ringCount[k + 1] + 5.0) << "ring " << k;
+    EXPECT_LT(ring[0] / ringCount[0], 3 * 250.0) << "the centre is bright, not saturated";
 }
 
 TEST(PhotoRender, ProjectsAsTheSpriteDrawingPlacesStars)
