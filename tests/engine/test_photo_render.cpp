@@ -314,6 +314,31 @@ TEST(PhotoRender, SameBytesOnOneAndSeveralThreadsAndAgreesWithTheLinearPicture)
     }
 }
 
+TEST(PhotoRender, APixelHasTheSameBytesWhateverThePictureAroundIt)
+{
+    // The same stars in pictures 301 and 304 pixels wide: the columns both hold are the same, though
+    // the wider picture draws column 300 four pixels at a time and the narrower one alone, and the
+    // rows' drawn spans start at other columns.
+    PhotoParams p;
+    p.sky = 3.0; // exact photon counts in the dark pixels too
+    p.spikes = true;
+    std::mt19937_64 g(8);
+    std::uniform_real_distribution<double> wx(-20.0, 330.0);
+    std::uniform_real_distribution<double> wy(-20.0, 120.0);
+    Stars s;
+    for (int i = 0; i < 400; ++i)
+        s.add(wx(g), wy(g), makeStar(std::pow(10.0, -1.0 + 4.0 * (i % 13) / 12.0), 4000.0 + 20.0 * i));
+    PhotoRenderer narrowRenderer;
+    PhotoRenderer wideRenderer;
+    TBitmap32 narrow(301, 100);
+    TBitmap32 wide(304, 100);
+    narrowRenderer.render(s.scene(), p, 5, narrow, 2);
+    wideRenderer.render(s.scene(), p, 5, wide, 1);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 301; ++x)
+            ASSERT_EQ(narrow.Pixel(x, y), wide.Pixel(x, y)) << x << "," << y;
+}
+
 TEST(PhotoStretch, KeepsColourInTheBrightCoreAndAgreesFourAtATime)
 {
     const photo::PhotoStretch stretch(100.0, 8.0);
