@@ -3,11 +3,12 @@
 // Sources, all approximate and tuned to look right rather than to fit one cluster:
 // - initial masses: the two-part power law of Kroupa 2001, MNRAS 322, 231 (slope 1.3 from 0.08 to
 //   0.5 solar masses, 2.3 above, continuous at 0.5);
-// - luminosities and temperatures: a small table read off by eye from the 12 Gyr, [Fe/H] = -1.5
-//   isochrone of the Dartmouth set (Dotter et al. 2008, ApJS 178, 89), main sequence to the tip of
-//   the red-giant branch; the zero-age horizontal branch and the asymptotic giant branch from the
-//   same set's shape; values good to a few hundredths in log L and log T near the defaults, rougher
-//   away from them;
+// - luminosities and temperatures: a small table of approximate values following the shape of the
+//   12 Gyr, [Fe/H] = -1.5 isochrones of the Dartmouth set (Dotter et al. 2008, ApJS 178, 89), main
+//   sequence to the tip of the red-giant branch, with the zero-age horizontal branch and the
+//   asymptotic giant branch of the same sets; not a fit: a few hundredths in log L and log T from
+//   the published curves near the defaults, rougher away from them, and other ages and
+//   metallicities only shift the turn-off and the temperatures;
 // - the time past the turn-off spent in each phase: typical durations of a 0.8 solar-mass
 //   metal-poor star's tracks (subgiant 0.5 Gyr, red giant 0.45 Gyr, horizontal branch 0.1 Gyr,
 //   asymptotic giant 12 Myr), which give about 1.3 horizontal-branch stars per red giant brighter
