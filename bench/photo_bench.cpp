@@ -12,6 +12,11 @@
 // The filled scene: the same stars at zoom 15, the glow over most of the picture (the worst case
 // for the frame, which copies the pixels no star reaches from its kept picture of the sky).
 //
+// BM_PhotoHuge draws the large scene's stars on 16384 x 16384 once, for its peak memory.
+//
+// Run with ./build/release/bench/ovix_bench --benchmark_filter=BM_Photo (medians and ratios from
+// one run: --benchmark_repetitions=5 --benchmark_report_aggregates_only=true).
+//
 // OVIX_PHOTO_PNG=FILE in the environment writes the window scene's photographic frame (angles 0)
 // there as a PNG (and its middle 600 x 400 pixels as FILE-core.png), for a person to look at; OVIX_PHOTO_SET="stretch=40 sky=10 ..." changes the
 // scene's parameters first (any PhotoParams field of a number, by its name).
@@ -207,6 +212,19 @@ void BM_PhotoLarge(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PhotoLarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+//! 16384 x 16384: the frame's memory beyond the picture itself is a few rows per thread and the
+//! planned stars (no picture-sized float planes, no kept noise). Run alone under /usr/bin/time -v
+//! to read the peak memory: --benchmark_filter=BM_PhotoHuge.
+void BM_PhotoHuge(benchmark::State& state)
+{
+    static PhotoScene s(1000000, 16384, 16384, 40.0f);
+    for (auto _ : state) {
+        s.frame(2);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PhotoHuge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_PhotoLargeSpriteReference(benchmark::State& state)
 {
