@@ -422,12 +422,22 @@ void exposeRow(const Job& job, float* v, const float* normals, int w)
         const __m128 sigma = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(e, vrn2)), vinv);
         _mm_storeu_ps(v + x, _mm_add_ps(level, _mm_mul_ps(sigma, _mm_loadu_ps(normals + x))));
     }
-#endif
+    // The last pixels one at a time through the same instructions, so that no compiler setting can
+    // fuse their multiply and add into one rounding the four-wide loop does not make.
     for (; x < w; ++x) {
-        const float e = std::max(v[x] * g, 0.0f);
+        const __m128 level = _mm_load_ss(v + x);
+        const __m128 e = _mm_max_ss(_mm_mul_ss(level, vg), zero);
+        const __m128 sigma = _mm_mul_ss(_mm_sqrt_ss(_mm_add_ss(e, vrn2)), vinv);
+        _mm_store_ss(v + x, _mm_add_ss(level, _mm_mul_ss(sigma, _mm_load_ss(normals + x))));
+    }
+#else
+    for (; x < w; ++x) {
+        const float product = v[x] * g;
+        const float e = product > 0.0f ? product : 0.0f;
         const float sigma = std::sqrt(e + rn2) * invGain;
         v[x] = v[x] + sigma * normals[x];
     }
+#endif
 }
 
 //! Draws chunk c into the thread's scratch and writes it out.
