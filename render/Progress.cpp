@@ -8,7 +8,8 @@
 namespace progress {
 
 ProgressBar::ProgressBar(bool enabled, std::int64_t total)
-    : m_shown(enabled && ::isatty(STDERR_FILENO) == 1), m_total(total > 0 ? total : 1)
+    : m_shown(enabled && ::isatty(STDERR_FILENO) == 1), m_total(total > 0 ? total : 1),
+      m_start(std::chrono::steady_clock::now())
 {
 }
 
@@ -33,7 +34,10 @@ void ProgressBar::show(std::int64_t done, const QString& what)
     line.append("] ");
     line.append(QByteArray::number(static_cast<qlonglong>(done * 100 / m_total)));
     line.append("% ");
-    line.append(what.left(40).toUtf8());
+    line.append(what.left(60).toUtf8());
+    // The time so far, so that a long stage shows it is still at work.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - m_start).count();
+    line.append(" (").append(QByteArray::number(static_cast<qlonglong>(seconds))).append(" s)");
     line.append("\x1b[K"); // the rest of a longer line before is cleared
     std::fputs(line.constData(), stderr);
     std::fflush(stderr);

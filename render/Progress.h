@@ -17,7 +17,8 @@ public:
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
-    //! done units are finished; what is being done now.
+    //! done units are finished; what is being done now. Redrawn at most ten times a second, with
+    //! the time since the bar was made.
     void show(std::int64_t done, const QString& what);
     //! Clears the bar's line, so that what follows starts on a clean one.
     void finish();
@@ -25,6 +26,7 @@ public:
 private:
     bool m_shown;
     std::int64_t m_total;
+    std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_last{};
     bool m_drawn = false;
 };
