@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <stdexcept>
 #include <unordered_map>
 
 namespace cli {
@@ -120,8 +121,14 @@ void checkOutputs(const Request& request, const std::vector<Input>& inputs)
         const FrameNames names = frameNames(request, frame);
         for (const Role role : {PictureRole, RecipeRole, StarsRole}) {
             const QString name = roleName(role, names);
-            if (!name.isEmpty())
-                add(output::resolveOutput(name), Seen{role, frame});
+            if (name.isEmpty())
+                continue;
+            const output::Target target = output::resolveOutput(name);
+            if (request.noClobber && target.kind == output::Target::Kind::ExistingFile)
+                throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". It exists already, and --no-clobber keeps it")
+                                             .arg(name)
+                                             .toStdString());
+            add(target, Seen{role, frame});
         }
     }
 }

@@ -350,6 +350,9 @@ OutputFile::OutputFile(const Target& target, bool noClobber) : m_target(target),
         break;
     case Target::Kind::NewFile:
     case Target::Kind::ExistingFile: {
+        // A file its owner made read-only is not replaced, though its folder would let a rename do it.
+        if (target.kind == Target::Kind::ExistingFile && ::access(target.path().c_str(), W_OK) != 0)
+            fail(errno);
         const mode_t mode = target.kind == Target::Kind::ExistingFile ? (target.mode & 07777) : (0666 & ~processUmask());
         if (procFdWorks()) {
             m_fd = ::open(target.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
