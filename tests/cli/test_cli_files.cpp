@@ -504,3 +504,120 @@ TEST(CliKill, NoFinalNameEverHoldsAPartialFile)
 }
 
 } // namespace
+
+namespace {
+
+//! The commands of the shell examples in text: the README's ```sh blocks of its section on
+//! ovix-render, or the manual page's .nf blocks of EXAMPLES, with continued lines joined.
+QStringList exampleCommands(const QString& text, bool manualPage)
+{
+    QStringList commands;
+    bool inBlock = false;
+    QString pending;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (!inBlock) {
+            inBlock = manualPage ? line == QLatin1String(".nf") : line == QLatin1String("```sh");
+            continue;
+        }
+        if (manualPage ? line == QLatin1String(".fi") : line == QLatin1String("```")) {
+            inBlock = false;
+            continue;
+        }
+        if (manualPage)
+            line.replace(QStringLiteral("\\-"), QStringLiteral("-")).replace(QStringLiteral("\\e"), QStringLiteral("\\"));
+        if (line.endsWith(QLatin1Char('\\'))) {
+            pending += line.chopped(1);
+            continue;
+        }
+        commands << (pending + line).simplified();
+        pending.clear();
+    }
+    return commands;
+}
+
+QString section(const QString& text, const QString& from, const QString& to)
+{
+    const qsizetype start = text.indexOf(from);
+    return start < 0 ? QString() : text.mid(start, text.indexOf(to, start + from.size()) - start);
+}
+
+//! Runs a command line through the shell in folder, ovix-render found on the PATH.
+ProgramRun runShell(const QString& folder, const QString& command)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), folder);
+    env.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(OVIX_RENDER_PROGRAM)).absolutePath() + QLatin1Char(':') +
+                                           env.value(QStringLiteral("PATH")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    ProgramRun r;
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.status = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+//! Runs the examples as written, in order, in a fresh folder that holds the recipes they start
+//! from (a picture saved by the window, in the folder and under ~/Pictures). Two liberties: a
+//! turntable stops after its first three frames (--last-frame 2 added; a slice is the whole run's
+//! frames, as TurntableSliceEqualsTheWholeRunsFrames shows), and GNU parallel's jobs on other
+//! machines run here as the first job. ffmpeg runs when it is installed; otherwise the frame it
+//! reads first must be there.
+void runExamples(const QStringList& commands)
+{
+    ASSERT_GE(commands.size(), 4);
+    testsupport::TempDir dir("cli-examples");
+    const QString folder = QString::fromStdString(dir.str());
+    const QString saved = folder + QStringLiteral("/Pictures/imagesSauvagarder");
+    QDir().mkpath(saved);
+    for (const QString& where : {folder, saved})
+        ASSERT_EQ(runShell(where, QStringLiteral("ovix-render --seed 42 --size 320x200 -o 2024-03-07-142530.bmp")).status, 0);
+    const bool ffmpeg = runShell(folder, QStringLiteral("command -v ffmpeg")).status == 0;
+    for (QString command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        if (command.startsWith(QLatin1String("seq ")) && command.contains(QLatin1String("parallel"))) {
+            command = command.mid(command.indexOf(QLatin1String("ovix-render")));
+            command.replace(QStringLiteral("'{=$_+=35=}'"), QStringLiteral("35")).replace(QStringLiteral("{}"), QStringLiteral("0"));
+        }
+        if (command.startsWith(QLatin1String("ffmpeg")) && !ffmpeg) {
+            const QStringList words = command.split(QLatin1Char(' '));
+            const QString input = words.value(words.indexOf(QStringLiteral("-i")) + 1);
+            EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + QString(input).replace(QStringLiteral("%04d"), QStringLiteral("0000"))));
+            continue;
+        }
+        if (command.startsWith(QLatin1String("ffmpeg")))
+            command += QStringLiteral(" -loglevel error -y");
+        else if (command.startsWith(QLatin1String("ovix-render")) && command.contains(QLatin1String("--frames")))
+            command += QStringLiteral(" --last-frame 2");
+        else if (!command.startsWith(QLatin1String("ovix-render")) && !command.startsWith(QLatin1String("mkdir")))
+            ADD_FAILURE() << "an example this test cannot run";
+        const ProgramRun r = runShell(folder, command);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        if (command.startsWith(QLatin1String("ovix-render")))
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+}
+
+} // namespace
+
+TEST(CliExamples, ReadmeExamplesRunAsWritten)
+{
+    const QString readme = QString::fromUtf8(fileText(QStringLiteral(OVIX_README)));
+    runExamples(exampleCommands(section(readme, QStringLiteral("## Rendering without a window"), QStringLiteral("\n## ")), false));
+}
+
+TEST(CliExamples, ManualPageExamplesRunAsWritten)
+{
+    const QString man = QString::fromUtf8(fileText(QStringLiteral(OVIX_MAN_PAGE)));
+    runExamples(exampleCommands(section(man, QStringLiteral(".SH EXAMPLES"), QStringLiteral(".SH SEE ALSO")), true));
+}
