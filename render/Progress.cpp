@@ -23,9 +23,11 @@ void ProgressBar::show(std::int64_t done, const QString& what)
     if (!m_shown)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (m_drawn && done < m_total && now - m_last < std::chrono::milliseconds(100))
+    // A new stage is always shown; the same stage's news at most ten times a second.
+    if (m_drawn && done == m_lastDone && now - m_last < std::chrono::milliseconds(100))
         return;
     m_last = now;
+    m_lastDone = done;
     constexpr int kWidth = 30;
     const std::int64_t filled = done * kWidth / m_total;
     QByteArray line = "\r[";

@@ -202,15 +202,27 @@ Target resolveOutput(const QString& name)
         if (errno != ENOENT)
             refuseName(name, errno);
         auto [folder, leaf] = splitPath(path);
+        // The frames of a turntable share their folder: it is resolved once for them all.
+        static std::string lastFolder;
+        static std::string lastResolved;
+        static long lastNameMax = 0;
         int error = 0;
-        const std::string resolved = realPath(folder, error);
+        if (folder != lastFolder || lastResolved.empty()) {
+            lastFolder.clear();
+            lastResolved = realPath(folder, error);
+            if (error == 0 && ::stat(lastResolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                lastFolder = folder;
+                lastNameMax = nameMax(lastResolved);
+            }
+        }
+        const std::string resolved = lastResolved;
         if (error == ENOENT)
             refuseName(name, QStringLiteral("The folder \"%1\" does not exist").arg(QFile::decodeName(folder.c_str())));
-        if (error == ENOTDIR || (error == 0 && !(::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode))))
+        if (error == ENOTDIR || (error == 0 && lastFolder.empty()))
             refuseName(name, QStringLiteral("\"%1\" is not a folder").arg(QFile::decodeName(folder.c_str())));
         if (error != 0)
             refuseName(name, error);
-        if (static_cast<long>(leaf.size()) > nameMax(resolved) || resolved.size() + leaf.size() + 1 >= PATH_MAX)
+        if (static_cast<long>(leaf.size()) > lastNameMax || resolved.size() + leaf.size() + 1 >= PATH_MAX)
             refuseName(name, ENAMETOOLONG);
         t.kind = Target::Kind::NewFile;
         t.folder = resolved;

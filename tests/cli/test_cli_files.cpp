@@ -62,12 +62,14 @@ struct Who
 
 //! Runs ovix-render in folder; limitBytes > 0 caps the size of any file it writes.
 ProgramRun runProgram(const Who& who, const QString& folder, const QStringList& arguments, Out out = Out::Pipe,
-               const QByteArray& input = QByteArray(), rlim_t limitBytes = 0)
+               const QByteArray& input = QByteArray(), rlim_t limitBytes = 0, const QStringList& environment = {})
 {
     QProcess p;
     p.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), folder);
+    for (const QString& pair : environment)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     p.setProcessEnvironment(env);
     if (out == Out::Full)
         p.setStandardOutputFile(QStringLiteral("/dev/full"));
@@ -372,6 +374,24 @@ std::vector<FileCase> fileCases()
          "Sprite set folder \"SETS/etoilesOvix-empty\" holds no pictures", {}},
         {"missing sets folder", {}, {"--sets-folder", "absent", "-o", "a.png"}, 1, "--sets-folder \"absent\": no such folder", {}},
         {"a single picture's name taken as written", {}, {"-o", "100%done.png"}, 0, nullptr, {"100%done.png", "100%done.json"}},
+        {"NUL in a recipe value", [](const Place& p) {
+             p.write(QStringLiteral("R.json"), smallRecipe().replace("\"etoilesOvix-test\"", "\"etoiles\\u0000Ovix/x\""));
+         }, {"--recipe", "R.json", "-o", "a.png"}, 1,
+         "\"R.json\": Recipe field \"spriteSet\": expected a folder name (a text without \"/\" or \"\\\", not \".\" or \"..\"), "
+         "found \"etoiles\\u0000Ovix/x\"\n", {}},
+        // Sizes.
+        {"sprite set too large", [](const Place& p) {
+             QDir().mkpath(p.at("etoilesOvix-huge"));
+             QImage huge(4097, 4096, QImage::Format_Mono);
+             huge.fill(0);
+             ASSERT_TRUE(huge.save(p.at("etoilesOvix-huge/big.png")));
+         }, {"--sets-folder", ".", "--sprite-set", "etoilesOvix-huge", "-o", "a.png"}, 1,
+         "etoilesOvix-huge/big.png: the sprite set is too large: its pictures hold more than 16777216 pixels together", {}},
+        {"preset file too large", [](const Place& p) {
+             p.write(QStringLiteral("presets.ini"), "[Loin]\nNbrEtoiles=600\n");
+             ASSERT_EQ(::truncate(QFile::encodeName(p.at("presets.ini")).constData(), (16 << 20) + 1), 0);
+         }, {"--preset", "Loin", "--preset-file", "presets.ini", "-o", "a.png"}, 1,
+         "Cannot read preset file \"presets.ini\": a preset file is never larger than 16777216 bytes", {}},
     };
 }
 
@@ -620,4 +640,59 @@ TEST(CliExamples, ManualPageExamplesRunAsWritten)
 {
     const QString man = QString::fromUtf8(fileText(QStringLiteral(OVIX_MAN_PAGE)));
     runExamples(exampleCommands(section(man, QStringLiteral(".SH EXAMPLES"), QStringLiteral(".SH SEE ALSO")), true));
+}
+
+// Options that do nothing where they are given, and an OVIX_SIMD the program does not know, are noted
+// in one line each under the program's name, and not at all with --quiet; the run goes on.
+TEST(CliNotes, SaidOnceUnlessQuiet)
+{
+    const Place place;
+    struct Case
+    {
+        QStringList arguments;
+        QStringList environment;
+        const char* note;
+    };
+    const Case cases[] = {
+        {{"--quality", "50", "-o", "a.png"}, {}, "ovix-render: --quality does nothing for \"a.png\", which is no .jpg\n"},
+        {{"--png-compression", "9", "-o", "a.jpg"}, {}, "ovix-render: --png-compression does nothing for \"a.jpg\", which is no .png\n"},
+        {{"--step", "noise:mean=2,deviation=1", "--no-steps", "-o", "a.png"}, {},
+         "ovix-render: --no-steps does nothing with --step: the steps given replace the recipe's\n"},
+        {{"--list-presets", "-o", "a.png", "--stars", "900"}, {}, "ovix-render: -o, --stars do nothing with --list-presets\n"},
+        {{"-o", "a.png"}, {"OVIX_SIMD=sse9"}, "ovix-render: OVIX_SIMD=sse9 is none of plain, sse41, avx2: the fastest versions are used\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const QStringList arguments = c.arguments.contains(QStringLiteral("--list-presets"))
+                                          ? c.arguments
+                                          : QStringList{"--sets-folder", place.sets(), "--size", "32x24", "--stars", "100"} + c.arguments;
+        const ProgramRun noted = runProgram(Who{false}, place.work(), arguments, Out::Pipe, {}, 0, c.environment);
+        EXPECT_EQ(noted.status, 0);
+        EXPECT_EQ(noted.err, QByteArray(c.note));
+        const ProgramRun quiet = runProgram(Who{false}, place.work(), arguments + QStringList{"-q"}, Out::Pipe, {}, 0, c.environment);
+        EXPECT_EQ(quiet.status, 0);
+        EXPECT_EQ(quiet.err, QByteArray());
+    }
+}
+
+// On a terminal the bar names each stage as it comes: the cluster, the drawing, the star list, each
+// step and the writing; off a terminal nothing.
+TEST(CliProgress, EachStageIsShownOnATerminal)
+{
+    const Place place;
+    const QString command = QStringLiteral("%1 --sets-folder %2 --seed 4 --size 300x200 --stars 2000 --star-list s.csv "
+                                           "--step noise:mean=9,deviation=3 --step foregroundPixels -o p.png")
+                                .arg(QStringLiteral(OVIX_RENDER_PROGRAM), place.sets());
+    QProcess p;
+    p.setWorkingDirectory(place.work());
+    // script gives the program a terminal and copies what it shows to its own output.
+    p.start(QStringLiteral("script"), {"-qec", command, "/dev/null"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QByteArray shown = p.readAllStandardOutput();
+    for (const char* stage : {"making 2000 stars", "drawing", "star list", "step 1 of 2, noise", "step 2 of 2, foreground pixels",
+                              "writing PNG", "100% done"})
+        EXPECT_TRUE(shown.contains(stage)) << stage << " not in " << shown.toStdString();
+    const ProgramRun plain = runProgram(Who{false}, place.work(), {"--sets-folder", place.sets(), "--size", "30x20", "-o", "q.png"});
+    EXPECT_EQ(plain.err, QByteArray());
 }
