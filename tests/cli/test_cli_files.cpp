@@ -256,7 +256,7 @@ struct FileCase
     int status;
     const char* message;       //!< held by the one line on standard error; nullptr: nothing there
     QStringList changed;       //!< the names that may appear or change; every other stays as it was
-    bool unprivilegedOnly = false; //!< a refused permission, which root would not meet
+    bool unprivilegedOnly = false; //!< a refused permission, which root would not meet: run as nobody only
     Out out = Out::Pipe;
     QByteArray input;
     rlim_t limitBytes = 0;
@@ -395,10 +395,6 @@ std::vector<FileCase> fileCases()
     };
 }
 
-class FileCases : public testing::TestWithParam<FileCase>
-{
-};
-
 void runCase(const FileCase& c, const Who& who)
 {
     const Place place;
@@ -463,26 +459,44 @@ void runCase(const FileCase& c, const Who& who)
         c.check(place, r);
 }
 
-TEST_P(FileCases, AsTheUser)
+class AsTheUser : public testing::TestWithParam<FileCase>
 {
-    const FileCase& c = GetParam();
-    if (c.unprivilegedOnly && ::geteuid() == 0)
-        GTEST_SKIP() << "root ignores permissions: the case runs as nobody in AsAnUnprivilegedUser";
-    runCase(c, Who{false});
+};
+class AsAnUnprivilegedUser : public testing::TestWithParam<FileCase>
+{
+};
+
+TEST_P(AsTheUser, Files)
+{
+    runCase(GetParam(), Who{false});
 }
 
-TEST_P(FileCases, AsAnUnprivilegedUser)
+TEST_P(AsAnUnprivilegedUser, Files)
 {
     runCase(GetParam(), Who{true});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, FileCases, testing::ValuesIn(fileCases()),
-                         [](const testing::TestParamInfo<FileCase>& info) {
-                             std::string name;
-                             for (const char ch : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+//! The cases the test's own user meets: all but refused permissions when that user is root, which
+//! ignores them; those run as nobody below.
+std::vector<FileCase> casesForTheUser()
+{
+    std::vector<FileCase> cases;
+    for (const FileCase& c : fileCases())
+        if (!c.unprivilegedOnly || ::geteuid() != 0)
+            cases.push_back(c);
+    return cases;
+}
+
+std::string caseName(const testing::TestParamInfo<FileCase>& info)
+{
+    std::string name;
+    for (const char ch : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, AsTheUser, testing::ValuesIn(casesForTheUser()), caseName);
+INSTANTIATE_TEST_SUITE_P(Cli, AsAnUnprivilegedUser, testing::ValuesIn(fileCases()), caseName);
 
 // Killed at random moments of a large write, many times: a final name holds either nothing or the
 // whole file, never part of one, and no run leaves a named temporary file behind but in the instant
