@@ -2,6 +2,7 @@
 #include "globularCluster3D.h"
 
 #include "ClusterMath.h"
+#include "ImageFile.h"
 #include "Random.h"
 #include "PixelKernels.h"
 #include "RotationKernels.h"
@@ -25,6 +26,10 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Sprite sets
 // ---------------------------------------------------------------------------------------------
+
+//! The most pixels the pictures of one set hold together: 64 MiB of sprites, a thousand times what
+//! the shipped sets hold; sprites are a few dozen pixels wide.
+constexpr std::int64_t kMaxSetPixels = std::int64_t(1) << 24;
 
 //! True for the files that file managers and other systems leave in any folder they show
 //! ("Thumbs.db", "desktop.ini", ".DS_Store", and every hidden name, which starts with a dot).
@@ -119,10 +124,24 @@ TSpriteList loadSpriteSet(const std::string& path)
     std::sort(files.begin(), files.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
 
+    // A set's pictures together stay within kMaxSetPixels: each file is looked at before it is
+    // decoded, so that a folder of huge pictures is refused before it fills the memory.
+    const auto tooLarge = [](const fs::path& file) {
+        return std::runtime_error(file.string() + ": the sprite set is too large: its pictures hold more than " +
+                                  std::to_string(kMaxSetPixels) + " pixels together (a sprite is a few dozen pixels wide)");
+    };
+    std::int64_t pixels = 0;
     TSpriteList list;
     list.reserve(files.size());
-    for (const fs::path& file : files)
+    for (const fs::path& file : files) {
+        const std::int64_t declared = imagefile::declaredPixels(file.string());
+        if (declared > kMaxSetPixels - pixels)
+            throw tooLarge(file);
         list.push_back(loadSprite(file));
+        pixels += std::int64_t(list.back()->Width()) * list.back()->Height();
+        if (pixels > kMaxSetPixels)
+            throw tooLarge(file);
+    }
     return list;
 }
 

@@ -69,13 +69,16 @@ bool loadText(CSimpleIniA& ini, std::string_view text)
 //! pieces rather than by the size the system gives: SimpleIni's own LoadFile trusts that size and,
 //! for a folder, asks for 2^63 bytes. Only a plain file is read: opening a FIFO for reading would
 //! wait for a writer for ever, so the file is opened without waiting and refused unless it is one.
+//! A file larger than kMaxPresetFileBytes is refused as well.
 bool readFileText(const std::string& path, std::string& text)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    std::FILE* f = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+    std::FILE* f = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPresetFileBytes
+                       ? ::fdopen(fd, "rb")
+                       : nullptr;
     if (f == nullptr) {
         ::close(fd);
         return false;
@@ -83,9 +86,12 @@ bool readFileText(const std::string& path, std::string& text)
     text.clear();
     char buffer[16384];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bool tooLarge = false; // a file that grew since it was measured
+    while (!tooLarge && (got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
         text.append(buffer, got);
-    const bool ok = std::ferror(f) == 0;
+        tooLarge = static_cast<long long>(text.size()) > kMaxPresetFileBytes;
+    }
+    const bool ok = std::ferror(f) == 0 && !tooLarge;
     std::fclose(f);
     return ok;
 }

@@ -33,6 +33,11 @@ inline constexpr std::array<PresetKey, 4> kPresetKeys = {{
     {"Etalement", "66", 1, 400},
 }};
 
+//! The largest preset file read: a preset is a few lines, and SimpleIni holds a file's text twice
+//! while it reads it, so a file of gigabytes would fill the memory before failing. A larger file
+//! reads as one that cannot be read.
+inline constexpr long long kMaxPresetFileBytes = 16LL << 20;
+
 class PresetFile;
 
 //! The bar positions a preset gives, as the window applies it: each key's value (its fallback when

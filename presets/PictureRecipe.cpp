@@ -40,7 +40,12 @@ QString describe(const QJsonValue& v)
         QString s = v.toString();
         if (s.size() > 40)
             s = s.left(40) + QStringLiteral("...");
-        return QLatin1Char('"') + s + QLatin1Char('"');
+        // Control characters written as JSON escapes: a NUL would end the message where it stands,
+        // a line break would split its line.
+        QString shown;
+        for (const QChar c : s)
+            shown += c.unicode() < 0x20 || c.unicode() == 0x7F ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')) : QString(c);
+        return QLatin1Char('"') + shown + QLatin1Char('"');
     }
     case QJsonValue::Double:
         return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
@@ -79,8 +84,8 @@ public:
             names << QLatin1String(k);
         for (auto it = m_object.begin(); it != m_object.end(); ++it) {
             if (!names.contains(it.key()))
-                fail(QStringLiteral("Recipe field \"%1\" is unknown; accepted here: %2")
-                         .arg(field(it.key()), names.join(QStringLiteral(", "))));
+                fail(QStringLiteral("Recipe field %1 is unknown; accepted here: %2")
+                         .arg(describe(QJsonValue(field(it.key()))), names.join(QStringLiteral(", "))));
         }
     }
 

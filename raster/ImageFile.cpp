@@ -301,6 +301,13 @@ void decodeImage(std::span<const std::uint8_t> data, TBitmap32& dst)
     decodeWithExtension(data, std::string(), dst);
 }
 
+std::int64_t declaredPixels(const std::string& fileName)
+{
+    QImageReader reader(QString::fromStdString(fileName));
+    const QSize size = reader.size();
+    return size.isValid() ? std::int64_t(size.width()) * std::int64_t(size.height()) : -1;
+}
+
 void loadImageFile(const std::string& fileName, TBitmap32& dst)
 {
     const std::vector<std::uint8_t> bytes = readWholeFile(fileName);

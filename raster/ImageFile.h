@@ -25,6 +25,10 @@ void decodeImage(std::span<const std::uint8_t> data, TBitmap32& dst);
 //! Reads a file and decodes it as above. An unreadable file throws with the system's reason.
 void loadImageFile(const std::string& fileName, TBitmap32& dst);
 
+//! The number of pixels an image file's header declares, read without decoding it; -1 when the
+//! header cannot tell (a damaged or unknown file, which its decoding then reports).
+[[nodiscard]] std::int64_t declaredPixels(const std::string& fileName);
+
 //! What a written BMP file holds in its alpha bytes.
 enum class BmpAlpha
 {

@@ -162,23 +162,31 @@ private:
     QHash<QString, QString> m_values;
 };
 
-recipes::Step parseStep(const QString& text)
+//! A finishing step; one that leaves its seed to be drawn afresh is added to unseeded.
+recipes::Step parseStep(const QString& text, QStringList& unseeded)
 {
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     const QString type = colon < 0 ? text : text.left(colon);
     const QString fields = colon < 0 ? QString() : text.mid(colon + 1);
+    const auto noteSeed = [&](const StepFields& f) {
+        if (!f.has("seed"))
+            unseeded << QStringLiteral("--step %1").arg(text);
+    };
     if (type == QLatin1String("foregroundStars")) {
         const StepFields f(text, type, fields, {"set", "count", "seed"}, {"set", "count"});
+        noteSeed(f);
         return recipes::ForegroundStars{folderName(f.option("set"), f.value("set")),
                                         whole32(f.option("count"), f.value("count"), recipes::kForegroundCountLimits),
                                         f.seed()};
     }
     if (type == QLatin1String("foregroundPixels")) {
         const StepFields f(text, type, fields, {"seed"}, {});
+        noteSeed(f);
         return recipes::ForegroundPixels{f.seed()};
     }
     if (type == QLatin1String("noise")) {
         const StepFields f(text, type, fields, {"mean", "deviation", "color", "seed"}, {"mean", "deviation"});
+        noteSeed(f);
         recipes::Noise n;
         n.mean = realNumber(f.option("mean"), f.value("mean"), recipes::kNoiseLevelLimits);
         n.deviation = realNumber(f.option("deviation"), f.value("deviation"), recipes::kNoiseLevelLimits);
@@ -206,8 +214,15 @@ recipes::Step parseStep(const QString& text)
 // File names
 // ---------------------------------------------------------------------------------------------
 
-NamePattern namePattern(const QString& option, const QString& text)
+//! A file name; with numbered, one that may hold the frame number field, otherwise taken as
+//! written (a single picture's "100%.png" is that name).
+NamePattern namePattern(const QString& option, const QString& text, bool numbered)
 {
+    if (!numbered) {
+        if (text.isEmpty() || text.endsWith(QLatin1Char('/')))
+            refuse(option, QStringLiteral("a file name"), text);
+        return NamePattern{text, QString(), 0, false};
+    }
     const QString accepted = QStringLiteral("a file name with at most one frame number field such as %d or %04d "
                                             "(and %% for a %)");
     NamePattern p;
@@ -268,12 +283,14 @@ struct OptionText
 
 const OptionText kOptions[] = {
     {{"o", "output"}, "FILE", "Write the picture to FILE: .bmp (as the window saves it), .png, .jpg or .tif. "
-                              "For a turntable FILE holds the frame number field, as in frame-%04d.png."},
+                              "For a turntable FILE holds the frame number field, as in frame-%04d.png; a single "
+                              "picture's name is taken as written. The folder must exist. A file already there is "
+                              "replaced whole, once everything is written."},
     {{"recipe"}, "FILE", "Start from the picture recipe FILE (a .json the window saved); the options below "
                          "change its values."},
     {{"preset"}, "NAME", "Take the number of stars, diameter, zoom and spread of the preset NAME, as the "
                          "window applies it."},
-    {{"preset-file"}, "FILE", "Read --preset and --list-presets from FILE instead of the model's shipped preset file."},
+    {{"preset-file"}, "FILE", "Read --preset and --list-presets from FILE instead of the model's preset file%1."},
     {{"list-presets"}, "", "List the presets of the preset file, one per line, and stop."},
     {{"model"}, "MODEL", "The radial law: plummer or generique (default plummer)."},
     {{"stars"}, "N", "The number of stars, 50 to 10000000 (default 30000)."},
@@ -303,13 +320,14 @@ const OptionText kOptions[] = {
     {{"star-list"}, "FILE", "Also write the stars as CSV: positions before and after the turn, where each is drawn, "
                             "colour and sprite. For a turntable FILE holds the frame number field."},
     {{"recipe-out"}, "FILE", "Write the recipe to FILE instead of beside the picture; - writes it to standard output."},
-    {{"no-recipe"}, "", "Write no recipe."},
-    {{"png-compression"}, "N", "PNG compression level, 0 (none, fastest) to 9 (smallest) (default 6)."},
+    {{"no-recipe"}, "", "Write no recipe, neither beside the picture nor in a PNG."},
+    {{"no-clobber"}, "", "Never replace a file already there: fail, naming it, and write nothing of that picture."},
+    {{"png-compression"}, "N", "PNG compression level, 0 (none) to 9 (smallest, slowest) (default 1)."},
     {{"quality"}, "N", "JPEG quality, 0 to 100 (default 90)."},
     {{"threads"}, "N", "Turn and draw on N threads, 1 to 256 (default: the machine's cores). The picture is the "
                        "same whatever N."},
     {{"sets-folder"}, "DIR", "Look for sprite sets in DIR first; repeat for more folders."},
-    {{"q", "quiet"}, "", "Show no progress bar."},
+    {{"q", "quiet"}, "", "Show no progress bar and no notes about options that do nothing."},
     {{"h", "help"}, "", "Show this help and stop."},
     {{"version"}, "", "Show the version and stop."},
 };
@@ -335,7 +353,7 @@ std::array<std::int32_t, 3> frameAngles(const std::array<std::int32_t, 3>& start
     return angles;
 }
 
-Request parseCommandLine(const QStringList& arguments)
+Request parseCommandLine(const QStringList& arguments, const QString& presetFiles)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -343,7 +361,10 @@ Request parseCommandLine(const QStringList& arguments)
                        "from a recipe the window saved, or from a preset; one picture or the frames of a "
                        "turntable."));
     for (const OptionText& o : kOptions) {
-        QCommandLineOption option(o.names, QLatin1String(o.description));
+        QString description = QLatin1String(o.description);
+        if (o.names.front() == QLatin1String("preset-file"))
+            description = description.arg(presetFiles.isEmpty() ? QString() : QStringLiteral(" (") + presetFiles + QLatin1Char(')'));
+        QCommandLineOption option(o.names, description);
         if (*o.valueName != '\0')
             option.setValueName(QLatin1String(o.valueName));
         parser.addOption(option);
@@ -376,10 +397,22 @@ Request parseCommandLine(const QStringList& arguments)
     }
     r.presetName = value("preset");
     r.presetFile = value("preset-file");
+    r.quiet = set("quiet");
+    const auto shown = [](const QString& name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; };
     if (set("list-presets")) {
         r.action = Action::ListPresets;
+        const QStringList read = {"list-presets", "model", "preset-file", "recipe", "q", "quiet"};
+        QStringList idle;
+        for (const QString& name : parser.optionNames())
+            if (!read.contains(name) && !idle.contains(shown(name)))
+                idle << shown(name);
+        if (!idle.isEmpty())
+            r.notes << QStringLiteral("%1 %2 nothing with --list-presets")
+                           .arg(idle.join(QStringLiteral(", ")), idle.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"));
         return r;
     }
+    const bool turntable = set("frames") || set("first-frame") || set("last-frame");
+    QStringList unseeded; // options whose seed is drawn afresh on each run
 
     // The cluster.
     if (set("stars")) {
@@ -422,6 +455,8 @@ Request parseCommandLine(const QStringList& arguments)
             refuse(QStringLiteral("recolor"), QStringLiteral("SCHEME or SCHEME,SEED"), value("recolor"));
         const recipes::Recolor v{whole32(QStringLiteral("recolor"), parts[0], recipes::kSchemeLimits),
                                  parts.size() == 2 ? seedNumber(QStringLiteral("recolor"), parts[1]) : rng::freshSeed()};
+        if (parts.size() < 2)
+            unseeded << QStringLiteral("--recolor %1").arg(value("recolor"));
         change([v](recipes::PictureRecipe& p) { p.recolor = v; });
     }
     if (set("sprite-set")) {
@@ -449,14 +484,16 @@ Request parseCommandLine(const QStringList& arguments)
     if (set("step") || set("no-steps")) {
         std::vector<recipes::Step> steps;
         for (const QString& text : parser.values(QStringLiteral("step")))
-            steps.push_back(parseStep(text));
+            steps.push_back(parseStep(text, unseeded));
         change([steps](recipes::PictureRecipe& p) { p.steps = steps; });
+        if (set("step") && set("no-steps"))
+            r.notes << QStringLiteral("--no-steps does nothing with --step: the steps given replace the recipe's");
     }
 
     // What is written.
     if (!set("output"))
         throw UsageError("--output: expected the picture's file name (-o FILE)");
-    r.output = namePattern(QStringLiteral("output"), value("output"));
+    r.output = namePattern(QStringLiteral("output"), value("output"), turntable);
     r.format = formatOf(r.output.name(0));
     r.noRecipe = set("no-recipe");
     r.recipeOut = value("recipe-out");
@@ -465,11 +502,18 @@ Request parseCommandLine(const QStringList& arguments)
     if (set("recipe-out") && r.recipeOut.isEmpty())
         refuse(QStringLiteral("recipe-out"), QStringLiteral("a file name, or - for standard output"), r.recipeOut);
     if (set("star-list"))
-        r.starList = namePattern(QStringLiteral("star-list"), value("star-list"));
-    if (set("png-compression"))
+        r.starList = namePattern(QStringLiteral("star-list"), value("star-list"), turntable);
+    r.noClobber = set("no-clobber");
+    if (set("png-compression")) {
         r.pngCompression = whole32(QStringLiteral("png-compression"), value("png-compression"), {0, 9});
-    if (set("quality"))
+        if (r.format != PictureFormat::Png)
+            r.notes << QStringLiteral("--png-compression does nothing for \"%1\", which is no .png").arg(value("output"));
+    }
+    if (set("quality")) {
         r.jpegQuality = whole32(QStringLiteral("quality"), value("quality"), {0, 100});
+        if (r.format != PictureFormat::Jpeg)
+            r.notes << QStringLiteral("--quality does nothing for \"%1\", which is no .jpg").arg(value("output"));
+    }
 
     // A turntable.
     if (set("frames"))
@@ -487,7 +531,8 @@ Request parseCommandLine(const QStringList& arguments)
                                   QStringLiteral("a frame number from %1 (the first frame) to %2 (--frames minus 1)")
                                       .arg(r.firstFrame)
                                       .arg(r.frames - 1));
-    const bool turntable = set("frames") || set("first-frame") || set("last-frame");
+    if (set("turn") && !turntable)
+        r.notes << QStringLiteral("--turn does nothing without --frames");
     if (turntable && r.frames > 1) {
         // Every frame needs a name of its own.
         if (!r.output.numbered)
@@ -500,13 +545,27 @@ Request parseCommandLine(const QStringList& arguments)
                    value("star-list"));
         if (!r.recipeOut.isEmpty())
             throw UsageError("--recipe-out: a turntable writes each frame's recipe beside the frame (--no-recipe: none)");
+        // A slice is the same frames as the whole run only when every seed is the same in both.
+        const bool slice = r.firstFrame != 0 || r.lastFrame != r.frames - 1;
+        const QString which = set("first-frame") && set("last-frame") ? QStringLiteral("--first-frame and --last-frame")
+                              : set("first-frame")                    ? QStringLiteral("--first-frame")
+                                                                      : QStringLiteral("--last-frame");
+        if (slice && !r.seedGiven && r.recipeFile.isEmpty())
+            throw UsageError(QStringLiteral("%1: a slice draws the whole run's cluster only with its seed: give every "
+                                            "slice the same --seed N, or the same --recipe FILE")
+                                 .arg(which)
+                                 .toStdString());
+        if (slice && !unseeded.isEmpty())
+            throw UsageError(QStringLiteral("%1: a slice draws the whole run's frames only with every seed given, and "
+                                            "\"%2\" draws a fresh one: add its seed (seed=N, or SCHEME,SEED)")
+                                 .arg(which, unseeded.front())
+                                 .toStdString());
     }
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     r.threads = set("threads") ? static_cast<unsigned>(wholeNumber(QStringLiteral("threads"), value("threads"), {1, 256}))
                                : std::min(cores, 256u);
     r.setsFolders = parser.values(QStringLiteral("sets-folder"));
-    r.quiet = set("quiet");
     // Last, so that a value taken for another option (--stars -o out.png) is told as such.
     if (!parser.positionalArguments().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument \"%1\": every value follows its option")

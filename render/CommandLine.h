@@ -63,7 +63,8 @@ struct Request
     QString recipeOut;      //!< empty: beside each picture; "-": standard output
     bool noRecipe = false;
     std::optional<NamePattern> starList;
-    int pngCompression = 6; //!< zlib's level, 0 (none) to 9
+    bool noClobber = false;  //!< a file already at an output's name is kept and the run fails
+    int pngCompression = 1; //!< zlib's level, 0 (none) to 9: 1 is fast and near the smallest on noise
     int jpegQuality = 90;
 
     // A turntable: frames firstFrame to lastFrame of frames, each turned by turn from the one before.
@@ -74,11 +75,14 @@ struct Request
 
     unsigned threads = 1;
     QStringList setsFolders; //!< searched for sprite sets before the program's own folders
-    bool quiet = false;
+    bool quiet = false;      //!< no progress bar and no notes
+    //! Notes for standard error: options that do nothing in the combination given.
+    QStringList notes;
 };
 
-//! Reads the command line; arguments are the program's, its own name first. Throws UsageError.
-[[nodiscard]] Request parseCommandLine(const QStringList& arguments);
+//! Reads the command line; arguments are the program's, its own name first. presetFiles tells in
+//! --help which preset files are read by default. Throws UsageError.
+[[nodiscard]] Request parseCommandLine(const QStringList& arguments, const QString& presetFiles = QString());
 
 //! The angles of frame n of a turntable: start turned n times by turn. An angle that leaves 0..2880
 //! is wrapped by whole turns, so that the frames of a full turn loop without a repeated frame; an

@@ -3,11 +3,13 @@
 
 #include "BmpCodec.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,9 +17,20 @@ namespace output {
 
 namespace {
 
+//! Where a picture's bytes go: a device for Qt's writers, a write that throws naming the file, and
+//! a check of what went through the device.
+struct Sink
+{
+    QIODevice& device;
+    QString name;
+    bool stream;
+    std::function<void(const char*, qint64)> write;
+    std::function<void()> check;
+};
+
 //! The BMP file the window's save writes (imagefile::saveBmpFile with opaque alpha), streamed in
 //! pieces of about 1 MiB so that no second copy of a large picture is held.
-void writeBmp(AtomicFile& file, const TBitmap32& picture)
+void writeBmp(Sink& file, const TBitmap32& picture)
 {
     const auto header = imagefile::bmp::writtenHeader(picture.Width(), picture.Height());
     file.write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size()));
@@ -37,10 +50,9 @@ void writeBmp(AtomicFile& file, const TBitmap32& picture)
     }
 }
 
-} // namespace
 
-void writePicture(AtomicFile& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
-                  const PictureOptions& options)
+void writeTo(Sink& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
+             const PictureOptions& options)
 {
     if (format == PictureFormat::Bmp) {
         writeBmp(file, picture);
@@ -52,7 +64,12 @@ void writePicture(AtomicFile& file, TBitmap32& picture, PictureFormat format, co
         p[i] |= 0xFF000000u;
     const QImage image(reinterpret_cast<const uchar*>(picture.Bits()), picture.Width(), picture.Height(),
                        static_cast<qsizetype>(picture.Width()) * 4, QImage::Format_RGB32);
-    QImageWriter writer(&file.device(), format == PictureFormat::Png    ? QByteArrayLiteral("png")
+    QBuffer memory; // TIFF's writer seeks: a stream gets it through memory
+    const bool throughMemory = format == PictureFormat::Tiff && file.stream;
+    if (throughMemory)
+        memory.open(QIODevice::ReadWrite);
+    QImageWriter writer(throughMemory ? static_cast<QIODevice*>(&memory) : &file.device,
+                        format == PictureFormat::Png    ? QByteArrayLiteral("png")
                                         : format == PictureFormat::Jpeg ? QByteArrayLiteral("jpeg")
                                                                         : QByteArrayLiteral("tiff"));
     if (format == PictureFormat::Png) {
@@ -60,17 +77,39 @@ void writePicture(AtomicFile& file, TBitmap32& picture, PictureFormat format, co
         // down: this quality gives exactly the level asked for.
         const int level = std::clamp(options.pngCompression, 0, 9);
         writer.setQuality(100 - (level * 91 + 8) / 9);
-        writer.setText(kRecipeTextKey, QString::fromUtf8(recipeJson));
+        if (!recipeJson.isEmpty())
+            writer.setText(kRecipeTextKey, QString::fromUtf8(recipeJson));
     } else if (format == PictureFormat::Jpeg) {
         writer.setQuality(options.jpegQuality);
     }
-    if (!writer.write(image)) {
+    const bool written = writer.write(image);
+    file.check(); // a failure of the device itself, with the system's reason
+    if (!written) {
         const QString why = writer.error() == QImageWriter::UnsupportedFormatError
                                 ? QStringLiteral("This machine's Qt cannot write the format (for TIFF, install "
                                                  "qt6-image-formats-plugins)")
                                 : writer.errorString();
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2").arg(file.path(), why).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2").arg(file.name, why).toStdString());
     }
+    if (throughMemory)
+        file.write(memory.data().constData(), memory.data().size());
+}
+
+} // namespace
+
+void writePicture(output::OutputFile& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
+                  const PictureOptions& options)
+{
+    Sink sink{file.device(), file.name(), file.isStream(), [&file](const char* d, qint64 n) { file.write(d, n); },
+              [&file] { file.checkWritten(); }};
+    writeTo(sink, picture, format, recipeJson, options);
+}
+
+void writePicture(AtomicFile& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
+                  const PictureOptions& options)
+{
+    Sink sink{file.device(), file.path(), false, [&file](const char* d, qint64 n) { file.write(d, n); }, [] {}};
+    writeTo(sink, picture, format, recipeJson, options);
 }
 
 } // namespace output

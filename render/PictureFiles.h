@@ -4,6 +4,7 @@
 
 #include "AtomicFile.h"
 #include "Bitmap32.h"
+#include "SafeWrite.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,14 +22,19 @@ using files::AtomicFile;
 //! How a picture is written besides its format.
 struct PictureOptions
 {
-    int pngCompression = 6; //!< zlib's level, 0 to 9
+    int pngCompression = 1; //!< zlib's level, 0 to 9
     int jpegQuality = 90;   //!< 0 to 100
 };
 
 //! Writes picture into file in format, opaque: BMP exactly as the window saves a picture (every alpha
 //! byte 255); PNG, JPEG and TIFF through Qt's writers, with the recipe in PNG's text chunk
-//! kRecipeTextKey. For those three the picture's alpha bytes are set to 255 first, in place: Qt
-//! takes 32-bit RGB pixels as opaque and the picture is then written without a copy.
+//! kRecipeTextKey unless recipeJson is empty. For those three the picture's alpha bytes are set to
+//! 255 first, in place: Qt takes 32-bit RGB pixels as opaque and the picture is then written
+//! without a copy. TIFF, whose writer goes back in the file, reaches a stream (a FIFO, standard
+//! output) through a copy in memory.
+void writePicture(output::OutputFile& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
+                  const PictureOptions& options);
+//! The same into a file written aside by AtomicFile.
 void writePicture(AtomicFile& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
                   const PictureOptions& options);
 

@@ -8,7 +8,8 @@
 namespace progress {
 
 ProgressBar::ProgressBar(bool enabled, std::int64_t total)
-    : m_shown(enabled && ::isatty(STDERR_FILENO) == 1), m_total(total > 0 ? total : 1)
+    : m_shown(enabled && ::isatty(STDERR_FILENO) == 1), m_total(total > 0 ? total : 1),
+      m_start(std::chrono::steady_clock::now())
 {
 }
 
@@ -22,9 +23,11 @@ void ProgressBar::show(std::int64_t done, const QString& what)
     if (!m_shown)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (m_drawn && done < m_total && now - m_last < std::chrono::milliseconds(100))
+    // A new stage is always shown; the same stage's news at most ten times a second.
+    if (m_drawn && done == m_lastDone && now - m_last < std::chrono::milliseconds(100))
         return;
     m_last = now;
+    m_lastDone = done;
     constexpr int kWidth = 30;
     const std::int64_t filled = done * kWidth / m_total;
     QByteArray line = "\r[";
@@ -33,7 +36,10 @@ void ProgressBar::show(std::int64_t done, const QString& what)
     line.append("] ");
     line.append(QByteArray::number(static_cast<qlonglong>(done * 100 / m_total)));
     line.append("% ");
-    line.append(what.left(40).toUtf8());
+    line.append(what.left(60).toUtf8());
+    // The time so far, so that a long stage shows it is still at work.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - m_start).count();
+    line.append(" (").append(QByteArray::number(static_cast<qlonglong>(seconds))).append(" s)");
     line.append("\x1b[K"); // the rest of a longer line before is cleared
     std::fputs(line.constData(), stderr);
     std::fflush(stderr);

@@ -17,7 +17,8 @@ public:
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
-    //! done units are finished; what is being done now.
+    //! done units are finished; what is being done now, with the time since the bar was made. A
+    //! new done is always drawn, news of the same one at most ten times a second.
     void show(std::int64_t done, const QString& what);
     //! Clears the bar's line, so that what follows starts on a clean one.
     void finish();
@@ -25,7 +26,9 @@ public:
 private:
     bool m_shown;
     std::int64_t m_total;
+    std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_last{};
+    std::int64_t m_lastDone = -1;
     bool m_drawn = false;
 };
 

@@ -2,17 +2,22 @@
 #include "RenderJob.h"
 
 #include "IniPresets.h"
+#include "OutputPlan.h"
 #include "PictureReplay.h"
 #include "ProgramFiles.h"
 #include "Progress.h"
 #include "Random.h"
 #include "StarList.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 
 #include <memory>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -23,42 +28,21 @@ namespace {
     throw std::runtime_error(text.toStdString());
 }
 
-//! The file beside a picture that holds its recipe: the same name with .json.
-QString recipeBeside(const QString& picture)
-{
-    const QString suffix = QFileInfo(picture).suffix();
-    return picture.left(picture.size() - suffix.size()) + QStringLiteral("json");
-}
-
-//! The files of one picture or frame, opened together before it is made and put in place together
-//! when all are written: a failure leaves none of them.
-struct FrameFiles
-{
-    std::unique_ptr<files::AtomicFile> picture;
-    std::unique_ptr<files::AtomicFile> recipe;
-    std::unique_ptr<files::AtomicFile> stars;
-
-    FrameFiles(const Request& request, std::int64_t frame)
-    {
-        const QString name = request.output.name(frame);
-        picture = std::make_unique<files::AtomicFile>(name);
-        if (!request.noRecipe && request.recipeOut != QLatin1String("-"))
-            recipe = std::make_unique<files::AtomicFile>(request.recipeOut.isEmpty() ? recipeBeside(name)
-                                                                                      : request.recipeOut);
-        if (request.starList)
-            stars = std::make_unique<files::AtomicFile>(request.starList->name(frame));
-    }
-
-    void commit()
-    {
-        for (files::AtomicFile* f : {picture.get(), recipe.get(), stars.get()})
-            if (f != nullptr)
-                f->commit();
-    }
-};
-
 //! The recipe a command line without one starts from: the window's fallback values of a preset,
 //! a picture of 1920 x 1080.
+//! A preset file is a file, and never larger than presets read: a file of gigabytes would take
+//! twice its size in memory before failing.
+void checkPresetFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        fail(QStringLiteral("Cannot read preset file \"%1\": no such file").arg(path));
+    if (info.size() > presets::kMaxPresetFileBytes)
+        fail(QStringLiteral("Cannot read preset file \"%1\": a preset file is never larger than %2 bytes")
+                 .arg(path)
+                 .arg(presets::kMaxPresetFileBytes));
+}
+
 recipes::PictureRecipe defaultRecipe()
 {
     recipes::PictureRecipe r;
@@ -83,6 +67,124 @@ void checkWriter(PictureFormat format)
                       format == PictureFormat::Tiff ? QStringLiteral(" (install qt6-image-formats-plugins)") : QString()));
 }
 
+//! The largest recipe read, as from a recipe file.
+constexpr qsizetype kMaxRecipeBytes = qsizetype(16) << 20;
+
+//! The recipe on standard input (--recipe -), read as a recipe file is, to the same limit.
+recipes::PictureRecipe recipeFromStandardInput()
+{
+    if (output::standardStreamClosed(0))
+        fail(QStringLiteral("Cannot read the recipe from standard input: it is closed"));
+    QByteArray text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(QStringLiteral("Cannot read the recipe from standard input. %1").arg(output::systemReason(errno)));
+        if (got == 0)
+            break;
+        text.append(buffer, got);
+        if (text.size() > kMaxRecipeBytes)
+            fail(QStringLiteral("standard input: a recipe is never larger than %1 bytes").arg(kMaxRecipeBytes));
+    }
+    try {
+        return recipes::fromJson(text);
+    } catch (const recipes::RecipeError& e) {
+        fail(QStringLiteral("standard input: %1").arg(QString::fromStdString(e.what())));
+    }
+}
+
+recipes::PictureRecipe readRecipe(const QString& name)
+{
+    return name == QLatin1String("-") ? recipeFromStandardInput() : recipes::readRecipeFile(name);
+}
+
+//! Every --sets-folder is a folder: one misspelt would otherwise pass unnoticed while the sets are
+//! found elsewhere.
+void checkSetsFolders(const Request& request)
+{
+    for (const QString& folder : request.setsFolders)
+        if (!QFileInfo(folder).isDir())
+            fail(QStringLiteral("--sets-folder \"%1\": %2").arg(folder, QFileInfo::exists(folder) ? QStringLiteral("not a folder")
+                                                                                                 : QStringLiteral("no such folder")));
+}
+
+//! A set that is drawn from must hold a picture: an empty folder would give a black sky and a
+//! star list of stars never drawn. Names starting with a dot are never sprites.
+void checkSetHoldsPictures(const QString& name, const QStringList& folders)
+{
+    const QString folder = QString::fromStdString(render::findSpriteSet(name, folders));
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    if (entries.isEmpty())
+        fail(QStringLiteral("Sprite set folder \"%1\" holds no pictures to draw the stars with").arg(folder));
+}
+
+//! The sets the recipe draws from are found and hold pictures, before anything is made.
+void checkSets(const recipes::PictureRecipe& recipe, const QStringList& sets)
+{
+    (void)render::findSpriteSet(recipe.spriteSet, sets);
+    if (recipe.mode == recipes::DrawMode::Sprites)
+        checkSetHoldsPictures(recipe.spriteSet, sets);
+    for (const recipes::Step& step : recipe.steps)
+        if (const auto* stars = std::get_if<recipes::ForegroundStars>(&step)) {
+            (void)render::findSpriteSet(stars->set, sets);
+            if (stars->count > 0)
+                checkSetHoldsPictures(stars->set, sets);
+        }
+}
+
+//! The cluster set as loaded holds a sprite when it is drawn from (its files may all be passed over).
+void checkClusterSprites(const TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, const QStringList& sets)
+{
+    if (recipe.mode == recipes::DrawMode::Sprites && engine.bmpstarsOvix.empty())
+        fail(QStringLiteral("Sprite set folder \"%1\" holds no pictures to draw the stars with")
+                 .arg(QString::fromStdString(render::findSpriteSet(recipe.spriteSet, sets))));
+}
+
+//! The files read, which no output may replace.
+std::vector<Input> inputsOf(const Request& request, const recipes::PictureRecipe& recipe,
+                            const folders::ProgramFolders& folders)
+{
+    std::vector<Input> inputs;
+    if (!request.recipeFile.isEmpty())
+        inputs.push_back({QStringLiteral("--recipe"), request.recipeFile});
+    if (!request.presetName.isEmpty())
+        inputs.push_back({request.presetFile.isEmpty() ? QStringLiteral("the preset file") : QStringLiteral("--preset-file"),
+                          presetFilePath(request, recipe.model, folders)});
+    return inputs;
+}
+
+//! The progress of one picture: the cluster once, then per frame the drawing, the star list, each
+//! step and the encoding.
+struct Stages
+{
+    std::int64_t perFrame;
+    std::int64_t total;
+};
+
+Stages stagesOf(const Request& request, const recipes::PictureRecipe& recipe)
+{
+    const std::int64_t perFrame = 2 + (request.starList ? 1 : 0) + static_cast<std::int64_t>(recipe.steps.size());
+    return {perFrame, 1 + perFrame * (request.lastFrame - request.firstFrame + 1)};
+}
+
+QString stepName(const recipes::Step& step)
+{
+    return std::holds_alternative<recipes::ForegroundStars>(step)    ? QStringLiteral("foreground stars")
+           : std::holds_alternative<recipes::ForegroundPixels>(step) ? QStringLiteral("foreground pixels")
+           : std::holds_alternative<recipes::Noise>(step)            ? QStringLiteral("noise")
+                                                                     : QStringLiteral("tint");
+}
+
+QString formatName(PictureFormat format)
+{
+    return format == PictureFormat::Bmp ? QStringLiteral("BMP") : format == PictureFormat::Png ? QStringLiteral("PNG")
+                                      : format == PictureFormat::Jpeg ? QStringLiteral("JPEG")
+                                                                      : QStringLiteral("TIFF");
+}
+
 } // namespace
 
 QString presetFilePath(const Request& request, recipes::Model model, const folders::ProgramFolders& folders)
@@ -100,15 +202,14 @@ QStringList setFolders(const Request& request, const folders::ProgramFolders& fo
 
 recipes::PictureRecipe requestedRecipe(const Request& request, const folders::ProgramFolders& folders)
 {
-    recipes::PictureRecipe r = request.recipeFile.isEmpty() ? defaultRecipe() : recipes::readRecipeFile(request.recipeFile);
+    recipes::PictureRecipe r = request.recipeFile.isEmpty() ? defaultRecipe() : readRecipe(request.recipeFile);
     if (request.recipeFile.isEmpty())
         r.seed = rng::freshSeed();
     if (request.model)
         r.model = *request.model;
     if (!request.presetName.isEmpty()) {
         const QString path = presetFilePath(request, r.model, folders);
-        if (!QFileInfo(path).isFile())
-            fail(QStringLiteral("Cannot read preset file \"%1\": no such file").arg(path));
+        checkPresetFile(path);
         const presets::PresetFile file(path.toStdString());
         const std::string name = request.presetName.toStdString();
         if (!file.hasSection(name)) {
@@ -136,63 +237,77 @@ recipes::PictureRecipe requestedRecipe(const Request& request, const folders::Pr
     return r;
 }
 
-void listPresets(const Request& request, const folders::ProgramFolders& folders, std::FILE* out)
+QStringList presetNames(const Request& request, const folders::ProgramFolders& folders)
 {
     const recipes::Model model = request.model ? *request.model
                                  : request.recipeFile.isEmpty() ? recipes::Model::Plummer
-                                                                : recipes::readRecipeFile(request.recipeFile).model;
+                                                                : readRecipe(request.recipeFile).model;
     const QString path = presetFilePath(request, model, folders);
-    if (!QFileInfo(path).isFile())
-        fail(QStringLiteral("Cannot read preset file \"%1\": no such file").arg(path));
+    checkPresetFile(path);
+    QStringList names;
     for (const std::string& raw : presets::readSectionNames(path.toStdString()))
-        std::fprintf(out, "%s\n", presets::displayName(raw).toUtf8().constData());
+        names << presets::displayName(raw);
+    return names;
 }
 
-void render(const Request& request, const folders::ProgramFolders& folders, std::FILE* out)
+void render(const Request& request, const folders::ProgramFolders& folders)
 {
+    checkSetsFolders(request);
     const recipes::PictureRecipe recipe = requestedRecipe(request, folders);
     const QStringList sets = setFolders(request, folders);
     checkWriter(request.format);
-    // Every set the recipe names is found before anything is made or written.
-    (void)render::findSpriteSet(recipe.spriteSet, sets);
-    for (const recipes::Step& step : recipe.steps)
-        if (const auto* stars = std::get_if<recipes::ForegroundStars>(&step))
-            (void)render::findSpriteSet(stars->set, sets);
+    // Every set the recipe draws from is found, and every output of every frame checked, before
+    // anything is made or written.
+    checkSets(recipe, sets);
+    checkOutputs(request, inputsOf(request, recipe, folders));
 
-    const std::int64_t frames = request.lastFrame - request.firstFrame + 1;
-    progress::ProgressBar bar(!request.quiet, frames + 1);
-    // The first picture's files are opened first, so that an output that cannot be written is told
-    // before the cluster is made.
-    auto files = std::make_unique<FrameFiles>(request, request.firstFrame);
+    const Stages stages = stagesOf(request, recipe);
+    progress::ProgressBar bar(!request.quiet, stages.total);
+    // The first picture's files are opened first, so that an output that cannot take its file is
+    // told before the cluster is made.
+    auto files = std::make_unique<PictureOutputs>(request, request.firstFrame);
     bar.show(0, QStringLiteral("making %1 stars").arg(recipe.stars));
     const std::unique_ptr<TGlobularCluster3D> engine = render::makeCluster(recipe, sets);
+    checkClusterSprites(*engine, recipe, sets);
     TBitmap32 nothing; // the steps' copy has nowhere to go: bmpWorking is the picture
     const output::PictureOptions options{request.pngCompression, request.jpegQuality};
+    const bool several = request.lastFrame > request.firstFrame;
 
     for (std::int64_t frame = request.firstFrame; frame <= request.lastFrame; ++frame) {
-        const std::int64_t done = frame - request.firstFrame + 1;
-        bar.show(done, frames > 1 ? QStringLiteral("frame %1").arg(frame) : QStringLiteral("drawing"));
+        std::int64_t done = 1 + (frame - request.firstFrame) * stages.perFrame;
+        const QString prefix = several ? QStringLiteral("frame %1: ").arg(frame) : QString();
         if (!files)
-            files = std::make_unique<FrameFiles>(request, frame);
+            files = std::make_unique<PictureOutputs>(request, frame);
+        bar.show(done, prefix + QStringLiteral("drawing"));
         recipes::PictureRecipe framed = recipe;
         framed.angles = frameAngles(recipe.angles, request.turn, frame);
         render::drawClusterInThreads(*engine, framed, request.threads);
-        if (files->stars)
-            starlist::writeStarList(*files->stars, *engine, framed);
-        render::applySteps(*engine, framed, sets, nothing);
+        if (files->stars()) {
+            bar.show(++done, prefix + QStringLiteral("star list"));
+            starlist::writeStarList(*files->stars(), *engine, framed);
+        }
+        // Step by step, so that the bar says which one takes the time.
+        for (std::size_t i = 0; i < framed.steps.size(); ++i) {
+            bar.show(++done, prefix + QStringLiteral("step %1 of %2, %3").arg(i + 1).arg(framed.steps.size()).arg(stepName(framed.steps[i])));
+            recipes::PictureRecipe one = framed;
+            one.steps = {framed.steps[i]};
+            render::applySteps(*engine, one, sets, nothing);
+        }
 
         const QByteArray json = recipes::toJson(framed);
-        output::writePicture(*files->picture, engine->bmpWorking, request.format, json, options);
-        if (files->recipe)
-            files->recipe->write(json);
-        files->commit();
+        const QString encoding = prefix + QStringLiteral("writing %1").arg(formatName(request.format));
+        bar.show(++done, encoding);
+        files->picture().setWrittenCallback([&bar, done, &encoding](std::int64_t bytes) {
+            bar.show(done, encoding + QStringLiteral(", %1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1));
+        });
+        output::writePicture(files->picture(), engine->bmpWorking, request.format,
+                             request.noRecipe ? QByteArray() : json, options);
+        if (files->recipe())
+            files->recipe()->write(json);
+        files->putInPlace();
         files.reset();
-        if (!request.noRecipe && request.recipeOut == QLatin1String("-")) {
-            std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), out);
-            std::fflush(out);
-        }
     }
-    bar.show(frames + 1, QStringLiteral("done"));
+    bar.show(stages.total, QStringLiteral("done"));
 }
 
 } // namespace cli

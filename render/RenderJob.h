@@ -23,12 +23,13 @@ namespace cli {
 //! The preset file the request reads: its own, or the shipped one of its model.
 [[nodiscard]] QString presetFilePath(const Request& request, recipes::Model model, const folders::ProgramFolders& folders);
 
-//! Renders and writes everything the request asks for; the recipe goes to out when asked to
-//! standard output. Throws std::runtime_error on any failure, having committed no file of the
-//! picture (or frame) at hand.
-void render(const Request& request, const folders::ProgramFolders& folders, std::FILE* out);
+//! Renders and writes everything the request asks for. Every output of every frame is checked
+//! first: two that are the same file, or one that is an input, throw UsageError before anything
+//! is made. Throws std::runtime_error on any other failure, having put no file of the picture (or
+//! frame) at hand in place.
+void render(const Request& request, const folders::ProgramFolders& folders);
 
-//! Writes the names of the presets of the request's preset file to out, one per line.
-void listPresets(const Request& request, const folders::ProgramFolders& folders, std::FILE* out);
+//! The names of the presets of the request's preset file, in file order.
+[[nodiscard]] QStringList presetNames(const Request& request, const folders::ProgramFolders& folders);
 
 } // namespace cli

@@ -37,7 +37,7 @@ void appendColor(QByteArray& out, TColor32 color)
 
 } // namespace
 
-void writeStarList(files::AtomicFile& file, const TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe)
+void writeStarList(output::OutputFile& file, const TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe)
 {
     const Tpolygone& generated = engine.TreeDimensionForm;
     const Tpolygone& turned = engine.TreeDimensionFormRotated;

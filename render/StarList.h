@@ -2,7 +2,7 @@
 // drawn, its colour and its sprite.
 #pragma once
 
-#include "PictureFiles.h"
+#include "SafeWrite.h"
 #include "PictureRecipe.h"
 #include "globularCluster3D.h"
 
@@ -16,6 +16,6 @@ inline constexpr const char* kHeader = "index,x,y,z,turned_x,turned_y,turned_z,s
 //! in recipe's mode (pixels: the star's pixel; sprites: the top-left corner of its sprite; empty for
 //! a position beyond every picture), whether it lands on the picture (1) or is left out (0), its
 //! colour "#rrggbb" and alpha, and in sprite mode the index of its sprite in the set.
-void writeStarList(files::AtomicFile& file, const TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe);
+void writeStarList(output::OutputFile& file, const TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe);
 
 } // namespace starlist

@@ -1,0 +1,164 @@
+// The outputs of each picture, resolved and checked before the work and put in place together.
+#include "OutputPlan.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <sys/stat.h>
+
+#include <stdexcept>
+#include <unordered_map>
+
+namespace cli {
+
+namespace {
+
+//! The outputs of a frame, in the order they are put in place and told.
+enum Role { RecipeRole, StarsRole, PictureRole, kRoles };
+
+QString roleOption(Role role, const Request& request)
+{
+    switch (role) {
+    case RecipeRole:
+        return request.recipeOut.isEmpty() ? QStringLiteral("the recipe beside the picture") : QStringLiteral("--recipe-out");
+    case StarsRole:
+        return QStringLiteral("--star-list");
+    default:
+        return QStringLiteral("-o");
+    }
+}
+
+QString roleName(Role role, const FrameNames& names)
+{
+    return role == RecipeRole ? names.recipe : role == StarsRole ? names.stars : names.picture;
+}
+
+//! What identifies a resolved name across frames: its device and inode when it is there, its path
+//! when it is to be made.
+std::string identityKey(const output::Target& t)
+{
+    if (t.exists)
+        return "i" + std::to_string(t.dev) + ":" + std::to_string(t.ino);
+    return "p" + t.path();
+}
+
+bool sharedDevice(const output::Target& t)
+{
+    // Several outputs may go to the same character device: /dev/null takes them all, a terminal
+    // shows them one after the other; nothing is replaced.
+    return t.exists && S_ISCHR(t.mode);
+}
+
+} // namespace
+
+QString recipeBeside(const QString& picture)
+{
+    const QString suffix = QFileInfo(picture).suffix();
+    return picture.left(picture.size() - suffix.size()) + QStringLiteral("json");
+}
+
+FrameNames frameNames(const Request& request, std::int64_t frame)
+{
+    FrameNames names;
+    names.picture = request.output.name(frame);
+    if (!request.noRecipe)
+        names.recipe = request.recipeOut.isEmpty() ? recipeBeside(names.picture) : request.recipeOut;
+    if (request.starList)
+        names.stars = request.starList->name(frame);
+    return names;
+}
+
+void checkOutputs(const Request& request, const std::vector<Input>& inputs)
+{
+    struct Seen
+    {
+        int role; //!< a Role, or kRoles + the index of an input
+        std::int64_t frame;
+    };
+    // Keys are kept as hashes, so that a turntable of a million frames stays small; two equal
+    // hashes are compared again in full.
+    std::unordered_map<std::size_t, Seen> seen;
+    const auto targetOf = [&](const Seen& s) {
+        if (s.role >= kRoles)
+            return output::identifyInput(inputs[static_cast<std::size_t>(s.role - kRoles)].name);
+        return output::resolveOutput(roleName(static_cast<Role>(s.role), frameNames(request, s.frame)));
+    };
+    const auto describe = [&](const Seen& s) {
+        if (s.role >= kRoles) {
+            const Input& in = inputs[static_cast<std::size_t>(s.role - kRoles)];
+            return QStringLiteral("%1 \"%2\"").arg(in.option, in.name);
+        }
+        return QStringLiteral("%1 \"%2\"").arg(roleOption(static_cast<Role>(s.role), request),
+                                               roleName(static_cast<Role>(s.role), frameNames(request, s.frame)));
+    };
+    const auto add = [&](const output::Target& target, const Seen& s) {
+        if (sharedDevice(target) || (!target.exists && !target.isFile()))
+            return;
+        const std::size_t key = std::hash<std::string>{}(identityKey(target));
+        const auto [at, fresh] = seen.emplace(key, s);
+        if (fresh || !targetOf(at->second).sameAs(target))
+            return;
+        const Seen& earlier = at->second;
+        if (earlier.role >= kRoles) {
+            QString hint;
+            if (s.role == RecipeRole && request.recipeOut.isEmpty())
+                hint = QStringLiteral(" (--recipe-out FILE or --no-recipe keeps the recipe read)");
+            throw UsageError(QStringLiteral("%1 would replace the input %2: an output never replaces what is read%3")
+                                 .arg(describe(s), describe(earlier), hint)
+                                 .toStdString());
+        }
+        throw UsageError(QStringLiteral("%1 and %2 are the same file: give each output its own name")
+                             .arg(describe(earlier), describe(s))
+                             .toStdString());
+    };
+
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const output::Target input = output::identifyInput(inputs[i].name);
+        if (input.exists)
+            add(input, Seen{kRoles + static_cast<int>(i), 0});
+    }
+    for (std::int64_t frame = request.firstFrame; frame <= request.lastFrame; ++frame) {
+        const FrameNames names = frameNames(request, frame);
+        for (const Role role : {PictureRole, RecipeRole, StarsRole}) {
+            const QString name = roleName(role, names);
+            if (name.isEmpty())
+                continue;
+            const output::Target target = output::resolveOutput(name);
+            if (request.noClobber && target.kind == output::Target::Kind::ExistingFile)
+                throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". It exists already, and --no-clobber keeps it")
+                                             .arg(name)
+                                             .toStdString());
+            add(target, Seen{role, frame});
+        }
+    }
+}
+
+PictureOutputs::PictureOutputs(const Request& request, std::int64_t frame)
+{
+    const FrameNames names = frameNames(request, frame);
+    const bool noClobber = request.noClobber;
+    m_picture = std::make_unique<output::OutputFile>(output::resolveOutput(names.picture), noClobber);
+    if (!names.recipe.isEmpty())
+        m_recipe = std::make_unique<output::OutputFile>(output::resolveOutput(names.recipe), noClobber);
+    if (!names.stars.isEmpty())
+        m_stars = std::make_unique<output::OutputFile>(output::resolveOutput(names.stars), noClobber);
+}
+
+void PictureOutputs::putInPlace()
+{
+    std::vector<output::OutputFile*> placed;
+    try {
+        for (output::OutputFile* f : {m_recipe.get(), m_stars.get(), m_picture.get()}) {
+            if (f == nullptr)
+                continue;
+            f->putInPlace();
+            placed.push_back(f);
+        }
+    } catch (...) {
+        for (output::OutputFile* f : placed)
+            f->takeBack();
+        throw;
+    }
+}
+
+} // namespace cli
