@@ -23,6 +23,18 @@ def words_in(text, name):
     return re.search(r"(?<![A-Za-z0-9_])" + re.escape(name) + r"(?![A-Za-z0-9_])", text) is not None
 
 
+def case_named(text, name):
+    """A table case GoogleTest names after its text: every character but a letter or digit an "_"."""
+    if "_" not in name:
+        return False
+    pattern = '"' + "".join("[^A-Za-z0-9]" if c == "_" else re.escape(c) for c in name) + '"'
+    return re.search(pattern, text) is not None
+
+
+def is_repo_path(item):
+    return "/" in item and not item.startswith(("/", "-", ".")) and " " not in item
+
+
 def check(source_dir, faults_path):
     problems = []
     current = None
@@ -38,7 +50,13 @@ def check(source_dir, faults_path):
     with open(faults_path, encoding="utf-8") as f:
         lines = f.readlines()
     for number, line in enumerate(lines, 1):
-        row = cells(line) if line.startswith("|") else []
+        if not line.startswith("|"):
+            # A paragraph before a table may name the file its rows' cases live in.
+            named = [i for i in re.findall(r"`([^`]+)`", line) if is_repo_path(i) and i.startswith("tests/")]
+            if named:
+                current = first = named[-1]
+            continue
+        row = cells(line)
         if len(row) < 3 or row[-1] in ("Proved by", "") or set(row[-1]) <= set("-"):
             continue
         proof = row[-1]
@@ -56,7 +74,7 @@ def check(source_dir, faults_path):
             first = None
         for m in token.finditer(proof):
             item, quoted, listed = m.group("item"), m.group("quoted"), m.group("listed")
-            if item is not None and "/" in item:
+            if item is not None and is_repo_path(item):
                 current = item
                 if first is None:
                     first = item
@@ -64,6 +82,8 @@ def check(source_dir, faults_path):
                     problems.append(f"{where}: no file {item}")
                     current = None
                 continue
+            if item is not None and item.startswith(("/", "-")):
+                continue  # a system path or an option quoted in the prose, not a test
             if current is None:
                 problems.append(f"{where}: {m.group(0)} names no file before it")
                 continue
@@ -74,7 +94,7 @@ def check(source_dir, faults_path):
                     problems.append(f"{where}: cannot read the test name `{item}`")
                     continue
                 for name in filter(None, parts.group(1).split(".")):
-                    if not words_in(text, name):
+                    if not words_in(text, name) and not case_named(text, name):
                         problems.append(f"{where}: {current} has no test `{name}`")
                 rownames = [parts.group(2)] if parts.group(2) else []
             elif quoted is not None:
