@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
@@ -17,6 +18,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -67,8 +69,8 @@ std::optional<VideoFormat> videoFormatOf(std::string_view fileName)
 
 int defaultQuality(VideoFormat format) noexcept
 {
-    // Measured on 1920 x 1080 frames of stars, sprites and a glowing core: 18 gives H.264 about
-    // 47 dB and 30 gives VP9 about 45 dB, a margin over 40 dB for busier pictures.
+    // Measured on 1280 x 720 frames of turning stars, soft blobs and a glowing core: 18 gives H.264
+    // 49 to 50 dB and 30 gives VP9 47 to 53 dB, a margin over 40 dB for busier pictures.
     return format == VideoFormat::Mp4 ? 18 : 30;
 }
 
@@ -252,7 +254,9 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
         fail("out of memory");
     }
     container->pb = io;
-    container->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Bit-exact: no random Matroska identifiers and no library version, so that the same frames
+    // give the same file.
+    container->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
     // The MP4 muxer reads the file back by its name to move its index to the front.
     av_freep(&container->url);
     container->url = av_strdup(("file:" + tempPath).c_str());
@@ -368,6 +372,10 @@ void VideoWriter::State::drain(bool flush)
 VideoWriter::VideoWriter(const std::string& fileName, int width, int height, const VideoOptions& options)
     : m(std::make_unique<State>())
 {
+    // FFmpeg's libraries talk on standard error about every file; ovix-render says one line per
+    // error, and this writer's exceptions carry FFmpeg's reasons. The level is the process's own.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     m->target = fileName;
     m->width = width;
     m->height = height;

@@ -223,6 +223,7 @@ TEST(VideoWriter, DecodedFramesMatchThePicturesAtTheDefaultQuality)
             const double db = psnr(*pictures[i], rgb.data() + frameBytes * i);
             EXPECT_GE(db, 40.0) << "frame " << i;
             RecordProperty(std::string(f.codec) + "_psnr_frame" + std::to_string(i), std::to_string(db));
+            std::printf("%s frame %d: %.2f dB\n", f.codec, i, db);
         }
         // The patches' middles come back within a few levels: a wrong matrix or range (BT.601, full
         // range) moves the saturated colours or white by ten levels and more.
@@ -373,18 +374,18 @@ TEST(VideoWriter, AFullDiskOrAKilledProgramLeavesNoFileUnderTheName)
         const std::string path = dir.file(f.name);
         const std::string messageFile = dir.path().parent_path() / (dir.path().filename().string() + ".message");
 
-        // A disk that fills after 100 kB: the limit on file size makes writes fail with EFBIG, as a
+        // A disk that fills after 64 kB: the limit on file size makes writes fail with EFBIG, as a
         // full disk makes them fail with ENOSPC. Noise defeats the encoder, so the limit comes soon.
         const int full = inChild([&] {
             ::signal(SIGXFSZ, SIG_IGN);
-            TBitmap32 noise(640, 360);
+            TBitmap32 noise(320, 180);
             std::mt19937 random(1);
-            VideoWriter writer(path, 640, 360);
-            const rlimit limit{100 * 1024, 100 * 1024};
+            VideoWriter writer(path, 320, 180);
+            const rlimit limit{64 * 1024, 64 * 1024};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             try {
-                for (int i = 0; i < 60; ++i) {
-                    for (int p = 0; p < 640 * 360; ++p)
+                for (int i = 0; i < 80; ++i) {
+                    for (int p = 0; p < 320 * 180; ++p)
                         noise.Bits()[p] = static_cast<TColor32>(random()) | 0xFF000000u;
                     writer.writeFrame(noise);
                 }
