@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -105,6 +109,39 @@ TEST(FramePipeline, OverlappedHandsEveryFrameInOrderToOneOtherThread)
         EXPECT_NE(threads[i], caller);
         EXPECT_EQ(threads[i], threads[0]);
     }
+}
+
+//! A frame as Qt's PNG writer makes it at zlib level 1, as ovix-render writes its frames.
+std::string encodePng(std::int64_t, const TBitmap32& picture)
+{
+    const QImage image(reinterpret_cast<const uchar*>(picture.Bits()), picture.Width(), picture.Height(),
+                       static_cast<qsizetype>(picture.Width()) * 4, QImage::Format_RGB32);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QByteArrayLiteral("png"));
+    writer.setQuality(89); // zlib level 1
+    writer.setText(QStringLiteral("ovix-recipe"), QStringLiteral("{}"));
+    if (!writer.write(image))
+        throw std::runtime_error(writer.errorString().toStdString());
+    return bytes.toStdString();
+}
+
+TEST(FramePipeline, QtsPngWriterGivesTheSameFilesOnWorkerThreads)
+{
+    auto drawOpaque = [](std::int64_t f, TBitmap32& picture) {
+        drawPattern(f, picture);
+        for (int i = 0; i < picture.Width() * picture.Height(); ++i)
+            picture.Bits()[i] |= 0xFF000000u;
+    };
+    Written expected;
+    frames::runFramePipeline(kFirst, kCount, 0, drawOpaque, encodePng,
+                             [&](std::int64_t f, std::string&& bytes) { expected.emplace_back(f, std::move(bytes)); });
+    ASSERT_EQ(expected.front().second.substr(1, 3), "PNG");
+    Written out;
+    frames::runFramePipeline(kFirst, kCount, 3, drawOpaque, encodePng,
+                             [&](std::int64_t f, std::string&& bytes) { out.emplace_back(f, std::move(bytes)); });
+    EXPECT_TRUE(out == expected);
 }
 
 enum class Failing { Draw, Encode, Write };
