@@ -7,6 +7,7 @@
 // - The same frames as a video (H.264 in MP4, VP9 in WebM): the plain loop against drawing the next
 //   frame while the encoder takes the last one.
 //
+// The CPU column is the whole process's: every thread's time, the encoders' included.
 // Run: ./build/release/bench/ovix_render_bench --benchmark_filter='Pipeline|Video'
 //      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true   (medians in the report)
 #include "BenchSupport.h"
@@ -119,6 +120,7 @@ BENCHMARK(BM_PipelineTurntable)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 //! First argument: 0 MP4 (H.264), 1 WebM (VP9). Second: 0 the plain loop, 1 drawing while encoding.
@@ -151,6 +153,7 @@ BENCHMARK(BM_VideoTurntable)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 } // namespace

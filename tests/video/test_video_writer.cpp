@@ -37,7 +37,9 @@ struct FormatCase
     const char* name; // the file's name, its extension choosing the format
     const char* codec;
 };
-constexpr FormatCase kFormats[] = {{"spin.mp4", "h264"}, {"spin.webm", "vp9"}};
+// A colon and a space: FFmpeg reads "a:b" as protocol a, and the MP4 muxer opens its file again by
+// name to put its index in front.
+constexpr FormatCase kFormats[] = {{"spin: a turn.mp4", "h264"}, {"spin: a turn.webm", "vp9"}};
 
 //! Standard output of a shell command; the test fails when the command does.
 std::string run(const std::string& command)
