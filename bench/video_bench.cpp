@@ -131,7 +131,8 @@ void BM_VideoTurntable(benchmark::State& state)
     const bool overlapped = state.range(1) == 1;
     const std::string name = s.folder.file(webm ? "spin.webm" : "spin.mp4");
     for (auto _ : state) {
-        video::VideoWriter writer(name, benchsupport::kWidth, benchsupport::kHeight, {.comment = "{}"});
+        video::VideoWriter writer(name, benchsupport::kWidth, benchsupport::kHeight,
+                                  {.fps = 30, .quality = -1, .comment = "{}", .fullColour = false});
         if (overlapped) {
             frames::runOverlapped(
                 0, kRunFrames, [&](std::int64_t f, TBitmap32& picture) { s.draw(f, picture); },

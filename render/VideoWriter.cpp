@@ -69,9 +69,10 @@ std::optional<VideoFormat> videoFormatOf(std::string_view fileName)
 
 int defaultQuality(VideoFormat format) noexcept
 {
-    // Measured on 1280 x 720 frames of turning stars, soft blobs and a glowing core: 18 gives H.264
-    // 49 to 50 dB and 30 gives VP9 47 to 53 dB, a margin over 40 dB for busier pictures.
-    return format == VideoFormat::Mp4 ? 18 : 30;
+    // Measured on the engine's 1920 x 1080 turntable of 100000 grey sprite stars, whose dense core
+    // is close to noise for an encoder: 12 gives H.264 40.4 to 42.5 dB, so 10 for a margin; VP9's
+    // scale differs, 12 gives it 44 to 55 dB and 15 keeps above 43. Sparser pictures do better.
+    return format == VideoFormat::Mp4 ? 10 : 15;
 }
 
 int maxQuality(VideoFormat format) noexcept { return format == VideoFormat::Mp4 ? 51 : 63; }
@@ -268,7 +269,8 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
     encoder->height = height;
     encoder->time_base = AVRational{1, options.fps};
     encoder->framerate = AVRational{options.fps, 1};
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    const AVPixelFormat pixels = options.fullColour ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+    encoder->pix_fmt = pixels;
     encoder->gop_size = 2 * options.fps; // a key frame every 2 s, for seeking in players
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->color_primaries = AVCOL_PRI_BT709;
@@ -284,10 +286,10 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
     AVDictionary* codecOptions = nullptr;
     av_dict_set_int(&codecOptions, "crf", quality, 0);
     if (mp4) {
-        av_dict_set(&codecOptions, "preset", "fast", 0);
+        // veryfast costs x264 about 60 % of fast's time on star fields for 0.5 to 1 dB less.
+        av_dict_set(&codecOptions, "preset", "veryfast", 0);
     } else {
-        // Good quality at cpu-used 5, rows of tiles on several threads: the fastest setting that
-        // still keeps faint stars.
+        // Good quality at cpu-used 5 (the fastest of that mode), rows of tiles on several threads.
         av_dict_set(&codecOptions, "deadline", "good", 0);
         av_dict_set_int(&codecOptions, "cpu-used", 5, 0);
         av_dict_set_int(&codecOptions, "row-mt", 1, 0);
@@ -321,7 +323,7 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
     packet = av_packet_alloc();
     if (!frame || !packet)
         fail("out of memory");
-    frame->format = AV_PIX_FMT_YUV420P;
+    frame->format = pixels;
     frame->width = width;
     frame->height = height;
     frame->color_range = AVCOL_RANGE_MPEG;
@@ -336,11 +338,11 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
     // AV_PIX_FMT_RGB32 is a native-endian 0xAARRGGBB word: TColor32 exactly. Chroma is taken at full
     // width before it is filtered down (FULL_CHR_H_INP), so that a coloured star keeps its colour,
     // and the bit-exact C code gives the same YUV on every processor.
-    scaler = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, AV_PIX_FMT_YUV420P,
+    scaler = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, pixels,
                             SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP | SWS_BITEXACT, nullptr, nullptr,
                             nullptr);
     if (!scaler)
-        fail("no colour conversion from RGB to YUV 4:2:0");
+        fail("no colour conversion from RGB to YUV");
     // Full-range RGB in, BT.709 limited-range (16..235) YUV out, as the stream is tagged.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     if (sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
@@ -388,7 +390,7 @@ VideoWriter::VideoWriter(const std::string& fileName, int width, int height, con
     if (options.fps < 1 || options.fps > kMaxFps)
         m->fail("The frame rate must lie between 1 and " + std::to_string(kMaxFps) + " (" +
                 std::to_string(options.fps) + " asked)");
-    if (options.quality > maxQuality(m->format))
+    if (options.quality < -1 || options.quality > maxQuality(m->format))
         m->fail("The quality must lie between 0 (best) and " + std::to_string(maxQuality(m->format)) + " (" +
                 std::to_string(options.quality) + " asked)");
     try {

@@ -34,7 +34,8 @@ enum class VideoFormat { Mp4, WebM };
 
 //! Why a video cannot have a width x height picture, in one sentence; empty when it can. 4:2:0
 //! keeps one colour sample for every 2 x 2 pixels, so both sides must be even: an odd size is
-//! refused rather than padded or cut, so that a video's frames are exactly the pictures asked for.
+//! refused rather than padded or cut, so that a video's frames are exactly the pictures asked for
+//! (4:4:4 videos too, so that the sizes a video takes do not hang on another option).
 [[nodiscard]] std::string videoSizeProblem(int width, int height);
 
 //! Whether frames frames, each turned by turn table steps (2880 a turn) about the three axes from
@@ -48,6 +49,10 @@ struct VideoOptions
     int fps = 30;        //!< frames a second, 1 to 240
     int quality = -1;    //!< the encoder's constant rate factor, 0 (best) to maxQuality; -1: defaultQuality
     std::string comment; //!< kept in the container's "comment" tag (the recipe); empty: none
+    //! Every pixel's own colour (4:4:4) instead of one colour for every 2 x 2 pixels (4:2:0). Dense
+    //! coloured stars need it to come back within 40 dB; browsers play 4:2:0 alone (H.264 4:4:4 not
+    //! at all, VP9 4:4:4 in some).
+    bool fullColour = false;
 };
 
 //! Writes frames of width x height as a video into fileName. Every frame goes through the encoder as

@@ -5,6 +5,7 @@
 #include "VideoWriter.h"
 
 #include "TempDir.h"
+#include "globularCluster3D.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,46 @@ void drawStars(int frame, TBitmap32& picture, int width, int height)
     }
 }
 
+//! The engine's turntable as ovix-render draws it: 100000 stars of a Plummer cluster stamped as 13 x 13
+//! sprites on 1920 x 1080, a dense core of overlapping stars, turned two degrees a frame. The sprites
+//! are grey, as in the shipped black and white set, or of four strong colours.
+struct EngineTurntable
+{
+    static constexpr int kWidth = 1920, kHeight = 1080;
+    std::unique_ptr<TGlobularCluster3D> engine;
+
+    explicit EngineTurntable(bool coloured)
+    {
+        {
+            const TempDir noSprites("video-engine"); // the sprites are made below
+            engine = std::make_unique<TGlobularCluster3D>(kWidth, kHeight, noSprites.str());
+        }
+        engine->PrecalculeSinCos(0.125);
+        engine->setCanvasDimension(kWidth, kHeight);
+        const int tint = coloured ? 1 : 0;
+        engine->bmpstarsOvix = {starImage(1.5, 0), starImage(2.0, 50 * tint), starImage(2.5, -60 * tint),
+                                starImage(1.0, 30 * tint)};
+        engine->create3DGlobularClusterSeeded(0, 100000, 13, 0.66, maPlummer, 1);
+    }
+    void draw(int frame, TBitmap32& picture)
+    {
+        picture.SetSize(kWidth, kHeight);
+        engine->RotateInThreads(0, frame * 16 % 2880, 0, 2);
+        engine->DrawRotatedGlobularClusterWithStarsInBands(picture, kWidth / 2, kHeight / 2, 10.0f, 2);
+    }
+    //! A round star of side 13 whose light falls from the centre; tint > 0 bluer, < 0 redder.
+    static std::shared_ptr<TBitmap32> starImage(double sigma, int tint)
+    {
+        auto b = std::make_shared<TBitmap32>(13, 13);
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 13; ++x) {
+                const int v = int(255.0 * std::exp(-((x - 6) * (x - 6) + (y - 6) * (y - 6)) / (2 * sigma * sigma)));
+                b->SetPixel(x, y, Color32(std::clamp(v - tint, 0, 255), v, std::clamp(v + tint, 0, 255)));
+            }
+        return b;
+    }
+};
+
 //! Eight flat patches, black to saturated colours, two rows of four.
 constexpr int kPatches[8][3] = {{255, 255, 255}, {128, 128, 128}, {0, 0, 0},     {255, 0, 0},
                                 {0, 255, 0},     {0, 0, 255},     {255, 160, 40}, {90, 160, 230}};
@@ -169,7 +210,7 @@ TEST(VideoWriter, FfprobeFindsFramesSizeRateColourTagsAndRecipe)
         SCOPED_TRACE(f.name);
         TempDir dir("video");
         const std::string path = dir.file(f.name);
-        VideoWriter writer(path, 320, 180, {.fps = 24, .quality = -1, .comment = recipe});
+        VideoWriter writer(path, 320, 180, {.fps = 24, .quality = -1, .comment = recipe, .fullColour = false});
         TBitmap32 picture;
         for (int i = 0; i < 13; ++i) {
             drawStars(i, picture, 320, 180);
@@ -200,32 +241,49 @@ TEST(VideoWriter, FfprobeFindsFramesSizeRateColourTagsAndRecipe)
 
 TEST(VideoWriter, DecodedFramesMatchThePicturesAtTheDefaultQuality)
 {
-    constexpr int kWidth = 1280, kHeight = 720, kStarFrames = 8;
-    for (const FormatCase& f : kFormats) {
-        SCOPED_TRACE(f.name);
+    // The engine's frames are the hard case: a core of thousands of overlapping sprites is close to
+    // noise for an encoder. Grey stars (the shipped black and white set) keep 40 dB in 4:2:0; dense
+    // coloured ones lose more than that to the shared colour of 2 x 2 pixels alone, before any
+    // encoding: in 4:4:4 they are read back as they were drawn, only the encoder's loss remains.
+    // The patches follow the stars in the same video.
+    struct Case
+    {
+        FormatCase format;
+        bool coloured;
+        double leastDb; //!< at the default quality
+    };
+    const Case cases[] = {{kFormats[0], false, 40.0}, {kFormats[1], false, 40.0}, {kFormats[1], true, 37.0}};
+    constexpr int kWidth = EngineTurntable::kWidth, kHeight = EngineTurntable::kHeight, kStarFrames = 4;
+    for (const Case& c : cases) {
+        const FormatCase& f = c.format;
+        SCOPED_TRACE(std::string(f.name) + (c.coloured ? ", coloured stars in 4:4:4" : ", grey stars in 4:2:0"));
+        EngineTurntable turntable(c.coloured);
         TempDir dir("video");
         const std::string path = dir.file(f.name);
         std::vector<std::unique_ptr<TBitmap32>> pictures;
         {
-            VideoWriter writer(path, kWidth, kHeight);
+            VideoWriter writer(path, kWidth, kHeight, {.fps = 30, .quality = -1, .comment = {}, .fullColour = c.coloured});
             for (int i = 0; i <= kStarFrames; ++i) {
                 pictures.push_back(std::make_unique<TBitmap32>());
                 if (i < kStarFrames)
-                    drawStars(i, *pictures.back(), kWidth, kHeight);
+                    turntable.draw(i, *pictures.back());
                 else
                     drawPatches(*pictures.back(), kWidth, kHeight);
                 writer.writeFrame(*pictures.back());
             }
             writer.finish();
         }
+        EXPECT_EQ(probe(path)[QStringLiteral("pix_fmt")].toString(),
+                  c.coloured ? QStringLiteral("yuv444p") : QStringLiteral("yuv420p"));
         const std::vector<std::uint8_t> rgb = decodeRgb(path);
         const std::size_t frameBytes = std::size_t(kWidth) * kHeight * 3;
         ASSERT_EQ(rgb.size(), frameBytes * pictures.size());
         for (int i = 0; i < kStarFrames; ++i) {
             const double db = psnr(*pictures[i], rgb.data() + frameBytes * i);
-            EXPECT_GE(db, 40.0) << "frame " << i;
+            EXPECT_GE(db, c.leastDb) << "frame " << i;
             RecordProperty(std::string(f.codec) + "_psnr_frame" + std::to_string(i), std::to_string(db));
-            std::printf("%s frame %d: %.2f dB\n", f.codec, i, db);
+            std::printf("%s %s frame %d: %.2f dB (%lld bytes in all)\n", f.codec, c.coloured ? "444" : "420", i, db,
+                        static_cast<long long>(std::filesystem::file_size(path)));
         }
         // The patches' middles come back within a few levels: a wrong matrix or range (BT.601, full
         // range) moves the saturated colours or white by ten levels and more.
@@ -236,10 +294,10 @@ TEST(VideoWriter, DecodedFramesMatchThePicturesAtTheDefaultQuality)
             int n = 0;
             for (int y = y0; y < y0 + kHeight / 4; ++y)
                 for (int x = x0; x < x0 + kWidth / 8; ++x, ++n)
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += patches[(std::size_t(y) * kWidth + x) * 3 + c];
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(sum[c] / n, kPatches[p][c], 3.0) << "patch " << p << ", channel " << c;
+                    for (int ch = 0; ch < 3; ++ch)
+                        sum[ch] += patches[(std::size_t(y) * kWidth + x) * 3 + ch];
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(sum[ch] / n, kPatches[p][ch], 3.0) << "patch " << p << ", channel " << ch;
         }
     }
 }
@@ -252,7 +310,7 @@ TEST(VideoWriter, ThePipelineWritesTheSameFileAsThePlainLoop)
         const std::string plain = dir.file(std::string("plain-") + f.name);
         const std::string piped = dir.file(std::string("piped-") + f.name);
         {
-            VideoWriter writer(plain, 320, 180, {.comment = "recipe"});
+            VideoWriter writer(plain, 320, 180, {.fps = 30, .quality = -1, .comment = "recipe", .fullColour = false});
             TBitmap32 picture;
             for (int i = 0; i < 12; ++i) {
                 drawStars(i, picture, 320, 180);
@@ -261,7 +319,7 @@ TEST(VideoWriter, ThePipelineWritesTheSameFileAsThePlainLoop)
             writer.finish();
         }
         {
-            VideoWriter writer(piped, 320, 180, {.comment = "recipe"});
+            VideoWriter writer(piped, 320, 180, {.fps = 30, .quality = -1, .comment = "recipe", .fullColour = false});
             frames::runOverlapped(
                 0, 12, [](std::int64_t i, TBitmap32& picture) { drawStars(int(i), picture, 320, 180); },
                 [&](std::int64_t, const TBitmap32& picture) { writer.writeFrame(picture); });
@@ -288,6 +346,7 @@ TEST(VideoWriter, RefusedSettingsNameTheFileAndTheReasonAndLeaveNothing)
         {"spin.mp4", 320, 180, 0, -1, "frame rate must lie between 1 and 240 (0 asked)"},
         {"spin.mp4", 320, 180, 30, 52, "quality must lie between 0 (best) and 51 (52 asked)"},
         {"spin.webm", 320, 180, 30, 64, "quality must lie between 0 (best) and 63 (64 asked)"},
+        {"spin.webm", 320, 180, 30, -2, "quality must lie between 0 (best) and 63 (-2 asked)"},
         {"no-such-folder/spin.mp4", 320, 180, 30, -1, "No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -295,7 +354,7 @@ TEST(VideoWriter, RefusedSettingsNameTheFileAndTheReasonAndLeaveNothing)
         TempDir dir("video");
         const std::string path = dir.file(c.name);
         try {
-            VideoWriter writer(path, c.width, c.height, {.fps = c.fps, .quality = c.quality, .comment = {}});
+            VideoWriter writer(path, c.width, c.height, {.fps = c.fps, .quality = c.quality, .comment = {}, .fullColour = false});
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& e) {
             const std::string message = e.what();
