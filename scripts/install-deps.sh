@@ -17,8 +17,10 @@ EOF
 
 # desktop-file-utils and appstream check the desktop entry and the AppStream description; dpkg-dev
 # gives CPack the shared-library dependencies of the Debian package; qt6-image-formats-plugins lets
-# ovix-render write TIFF.
+# ovix-render write TIFF; FFmpeg's libraries write its videos, and the ffmpeg programs read them back in
+# the tests.
 packages="build-essential cmake pkg-config qt6-base-dev qt6-translations-l10n qt6-image-formats-plugins libsimpleini-dev \
+libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg \
 python3 libgtest-dev libgmock-dev libbenchmark-dev fonts-open-sans desktop-file-utils appstream dpkg-dev"
 fuzz=0
 for group in "$@"; do

@@ -1,0 +1,468 @@
+// A turntable as one video file through FFmpeg's libraries.
+#include "VideoWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace video {
+
+namespace {
+
+constexpr int kTableSteps = 2880; // table steps in a whole turn
+constexpr int kMaxFps = 240;
+
+// The encoders' own threads: a fixed number, not the machine's cores, because the bytes x264 and
+// libvpx write depend on how many threads they split the work into; a fixed number keeps the file
+// the same on every machine. Four keeps two cores busy and costs little on one.
+constexpr int kEncoderThreads = 4;
+
+std::string avError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+std::string lowerExtension(std::string_view fileName)
+{
+    const std::string ext = std::filesystem::path(fileName).extension().string();
+    std::string lower(ext.size(), '\0');
+    std::transform(ext.begin(), ext.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+} // namespace
+
+std::optional<VideoFormat> videoFormatOf(std::string_view fileName)
+{
+    const std::string ext = lowerExtension(fileName);
+    if (ext == ".mp4" || ext == ".m4v")
+        return VideoFormat::Mp4;
+    if (ext == ".webm")
+        return VideoFormat::WebM;
+    return std::nullopt;
+}
+
+int defaultQuality(VideoFormat format) noexcept
+{
+    // Measured on the engine's 1920 x 1080 turntable of 100000 grey sprite stars, whose dense core
+    // is close to noise for an encoder: 12 gives H.264 40.4 to 42.5 dB, so 10 for a margin; VP9's
+    // scale differs, 12 gives it 44 to 55 dB and 15 keeps above 43. Sparser pictures do better.
+    return format == VideoFormat::Mp4 ? 10 : 15;
+}
+
+int maxQuality(VideoFormat format) noexcept { return format == VideoFormat::Mp4 ? 51 : 63; }
+
+std::string videoSizeProblem(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return "a video needs a picture of at least 2 x 2 pixels";
+    if (width % 2 != 0 || height % 2 != 0)
+        return "a video's width and height must be even (" + std::to_string(width) + " x " +
+               std::to_string(height) + " asked): its colour is stored once for every 2 x 2 pixels";
+    // H.264's and VP9's levels stop at 8192 x 4320 (8K); larger pictures play nowhere.
+    if (width > 8192 || height > 8192 || std::int64_t(width) * height > std::int64_t(8192) * 4320)
+        return "a video's picture may not exceed 8192 x 4320 pixels (" + std::to_string(width) + " x " +
+               std::to_string(height) + " asked)";
+    return {};
+}
+
+bool turnLoops(std::int64_t frames, const std::array<std::int32_t, 3>& turn) noexcept
+{
+    if (frames < 1)
+        return false;
+    // After m frames each axis has turned m * turn steps; the frames come back to the start first
+    // after the least m that makes every axis a whole number of turns: the lcm of the axes' orders.
+    std::int64_t period = 1;
+    for (const std::int32_t t : turn) {
+        const std::int64_t step = ((std::int64_t(t) % kTableSteps) + kTableSteps) % kTableSteps;
+        const std::int64_t order = step == 0 ? 1 : kTableSteps / std::gcd(step, std::int64_t(kTableSteps));
+        period = std::lcm(period, order);
+    }
+    return period == frames;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+struct VideoWriter::State
+{
+    std::string target;
+    std::string tempPath;
+    VideoFormat format = VideoFormat::Mp4;
+    int width = 0;
+    int height = 0;
+    std::int64_t frames = 0;
+    bool done = false;   //!< finished, or failed for good
+    int fd = -1;
+    int ioErrno = 0;     //!< the system's reason for the last failed write or seek
+
+    AVFormatContext* container = nullptr;
+    AVIOContext* io = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVStream* stream = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+
+    [[noreturn]] void fail(const std::string& reason)
+    {
+        done = true;
+        throw std::runtime_error("Cannot write file \"" + target + "\". " + reason);
+    }
+    //! Fails with the system's reason when the file's writes did, else with FFmpeg's for code.
+    [[noreturn]] void failAv(const std::string& what, int code)
+    {
+        if (ioErrno != 0)
+            fail(std::strerror(ioErrno));
+        fail(what + ": " + avError(code));
+    }
+
+    void release() noexcept
+    {
+        avcodec_free_context(&encoder);
+        sws_freeContext(scaler);
+        scaler = nullptr;
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (container) {
+            container->pb = nullptr;
+            avformat_free_context(container);
+            container = nullptr;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    void openTemporary();
+    void openEncoder(const VideoOptions& options);
+    void drain(bool flush);
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+    using PacketBytes = const std::uint8_t*;
+#else
+    using PacketBytes = std::uint8_t*;
+#endif
+    static int writeBytes(void* opaque, PacketBytes data, int size);
+    static std::int64_t seekBytes(void* opaque, std::int64_t offset, int whence);
+};
+
+// The temporary file: a name of our own beside the target, made with O_EXCL so that no other file
+// is ever opened or truncated, and written through our own descriptor (for fsync and errno).
+void VideoWriter::State::openTemporary()
+{
+    const std::filesystem::path targetPath(target);
+    const std::filesystem::path folder = targetPath.has_parent_path() ? targetPath.parent_path() : ".";
+    std::random_device device;
+    std::mt19937_64 random((std::uint64_t(device()) << 32) ^ device());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%06llx.part",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFu));
+        const std::string candidate = (folder / (targetPath.filename().string() + suffix)).string();
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            tempPath = candidate;
+            return;
+        }
+        if (errno != EEXIST)
+            fail(std::strerror(errno));
+    }
+    fail("no free temporary name beside it");
+}
+
+int VideoWriter::State::writeBytes(void* opaque, PacketBytes data, int size)
+{
+    auto* s = static_cast<State*>(opaque);
+    for (int done = 0; done < size;) {
+        const ssize_t n = ::write(s->fd, data + done, static_cast<std::size_t>(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            s->ioErrno = errno;
+            return AVERROR(errno);
+        }
+        done += static_cast<int>(n);
+    }
+    return size;
+}
+
+std::int64_t VideoWriter::State::seekBytes(void* opaque, std::int64_t offset, int whence)
+{
+    auto* s = static_cast<State*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st {};
+        if (::fstat(s->fd, &st) != 0)
+            return AVERROR(errno);
+        return st.st_size;
+    }
+    const off_t r = ::lseek(s->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    if (r < 0) {
+        s->ioErrno = errno;
+        return AVERROR(errno);
+    }
+    return r;
+}
+
+void VideoWriter::State::openEncoder(const VideoOptions& options)
+{
+    const bool mp4 = format == VideoFormat::Mp4;
+    const char* codecName = mp4 ? "libx264" : "libvpx-vp9";
+    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
+    if (!codec)
+        fail(std::string("This machine's FFmpeg has no ") + codecName + " encoder");
+
+    int ret = avformat_alloc_output_context2(&container, nullptr, mp4 ? "mp4" : "webm", nullptr);
+    if (ret < 0 || !container)
+        failAv("no muxer", ret);
+
+    constexpr int kIoBuffer = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+    if (!buffer)
+        fail("out of memory");
+    io = avio_alloc_context(buffer, kIoBuffer, 1, this, nullptr, writeBytes, seekBytes);
+    if (!io) {
+        av_free(buffer);
+        fail("out of memory");
+    }
+    container->pb = io;
+    // Bit-exact: no random Matroska identifiers and no library version, so that the same frames
+    // give the same file.
+    container->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
+    // The MP4 muxer reads the file back by its name to move its index to the front.
+    av_freep(&container->url);
+    container->url = av_strdup(("file:" + tempPath).c_str());
+
+    encoder = avcodec_alloc_context3(codec);
+    if (!encoder)
+        fail("out of memory");
+    encoder->width = width;
+    encoder->height = height;
+    encoder->time_base = AVRational{1, options.fps};
+    encoder->framerate = AVRational{options.fps, 1};
+    const AVPixelFormat pixels = options.fullColour ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+    encoder->pix_fmt = pixels;
+    encoder->gop_size = 2 * options.fps; // a key frame every 2 s, for seeking in players
+    encoder->color_range = AVCOL_RANGE_MPEG;
+    encoder->color_primaries = AVCOL_PRI_BT709;
+    encoder->color_trc = AVCOL_TRC_BT709;
+    encoder->colorspace = AVCOL_SPC_BT709;
+    encoder->chroma_sample_location = AVCHROMA_LOC_LEFT;
+    encoder->thread_count = kEncoderThreads;
+    encoder->bit_rate = 0; // constant quality alone
+    if (container->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    const int quality = options.quality < 0 ? defaultQuality(format) : options.quality;
+    AVDictionary* codecOptions = nullptr;
+    av_dict_set_int(&codecOptions, "crf", quality, 0);
+    if (mp4) {
+        // veryfast costs x264 about 60 % of fast's time on star fields for 0.5 to 1 dB less.
+        av_dict_set(&codecOptions, "preset", "veryfast", 0);
+    } else {
+        // Good quality at cpu-used 5 (the fastest of that mode), rows of tiles on several threads.
+        av_dict_set(&codecOptions, "deadline", "good", 0);
+        av_dict_set_int(&codecOptions, "cpu-used", 5, 0);
+        av_dict_set_int(&codecOptions, "row-mt", 1, 0);
+        av_dict_set_int(&codecOptions, "tile-columns", 2, 0);
+    }
+    ret = avcodec_open2(encoder, codec, &codecOptions);
+    av_dict_free(&codecOptions);
+    if (ret < 0)
+        failAv(std::string("the ") + codecName + " encoder refused the settings", ret);
+
+    stream = avformat_new_stream(container, nullptr);
+    if (!stream)
+        fail("out of memory");
+    stream->time_base = encoder->time_base;
+    stream->avg_frame_rate = encoder->framerate;
+    ret = avcodec_parameters_from_context(stream->codecpar, encoder);
+    if (ret < 0)
+        failAv("stream parameters", ret);
+
+    if (!options.comment.empty())
+        av_dict_set(&container->metadata, "comment", options.comment.c_str(), 0);
+    AVDictionary* muxOptions = nullptr;
+    if (mp4)
+        av_dict_set(&muxOptions, "movflags", "+faststart+write_colr", 0);
+    ret = avformat_write_header(container, &muxOptions);
+    av_dict_free(&muxOptions);
+    if (ret < 0)
+        failAv("cannot start the file", ret);
+
+    frame = av_frame_alloc();
+    packet = av_packet_alloc();
+    if (!frame || !packet)
+        fail("out of memory");
+    frame->format = pixels;
+    frame->width = width;
+    frame->height = height;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    frame->color_primaries = AVCOL_PRI_BT709;
+    frame->color_trc = AVCOL_TRC_BT709;
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->chroma_location = AVCHROMA_LOC_LEFT;
+    ret = av_frame_get_buffer(frame, 0);
+    if (ret < 0)
+        failAv("frame buffer", ret);
+
+    // AV_PIX_FMT_RGB32 is a native-endian 0xAARRGGBB word: TColor32 exactly. Chroma is taken at full
+    // width before it is filtered down (FULL_CHR_H_INP), so that a coloured star keeps its colour,
+    // and the bit-exact C code gives the same YUV on every processor.
+    scaler = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, pixels,
+                            SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP | SWS_BITEXACT, nullptr, nullptr,
+                            nullptr);
+    if (!scaler)
+        fail("no colour conversion from RGB to YUV");
+    // Full-range RGB in, BT.709 limited-range (16..235) YUV out, as the stream is tagged.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    if (sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
+        fail("no BT.709 colour conversion");
+}
+
+void VideoWriter::State::drain(bool flush)
+{
+    for (;;) {
+        int ret = avcodec_receive_packet(encoder, packet);
+        if (ret == AVERROR(EAGAIN) && !flush)
+            return;
+        if (ret == AVERROR_EOF)
+            return;
+        if (ret < 0)
+            failAv("encoding failed", ret);
+        av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        ret = av_interleaved_write_frame(container, packet);
+        if (ret < 0)
+            failAv("cannot write a frame", ret);
+        if (io->error < 0)
+            failAv("cannot write a frame", io->error);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+VideoWriter::VideoWriter(const std::string& fileName, int width, int height, const VideoOptions& options)
+    : m(std::make_unique<State>())
+{
+    // FFmpeg's libraries talk on standard error about every file; ovix-render says one line per
+    // error, and this writer's exceptions carry FFmpeg's reasons. The level is the process's own.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    m->target = fileName;
+    m->width = width;
+    m->height = height;
+    const auto format = videoFormatOf(fileName);
+    if (!format)
+        m->fail("A video's name ends in .mp4 (H.264) or .webm (VP9)");
+    m->format = *format;
+    if (const std::string why = videoSizeProblem(width, height); !why.empty())
+        m->fail(char(std::toupper(static_cast<unsigned char>(why[0]))) + why.substr(1));
+    if (options.fps < 1 || options.fps > kMaxFps)
+        m->fail("The frame rate must lie between 1 and " + std::to_string(kMaxFps) + " (" +
+                std::to_string(options.fps) + " asked)");
+    if (options.quality < -1 || options.quality > maxQuality(m->format))
+        m->fail("The quality must lie between 0 (best) and " + std::to_string(maxQuality(m->format)) + " (" +
+                std::to_string(options.quality) + " asked)");
+    try {
+        m->openTemporary();
+        m->openEncoder(options);
+    } catch (...) {
+        m->release();
+        if (!m->tempPath.empty())
+            ::unlink(m->tempPath.c_str());
+        throw;
+    }
+}
+
+VideoWriter::~VideoWriter()
+{
+    const bool placed = m->done && m->tempPath.empty();
+    m->release();
+    if (!placed && !m->tempPath.empty())
+        ::unlink(m->tempPath.c_str());
+}
+
+void VideoWriter::writeFrame(const TBitmap32& picture)
+{
+    if (m->done)
+        m->fail("The video is already finished or failed");
+    if (picture.Width() != m->width || picture.Height() != m->height)
+        m->fail("A frame of " + std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) +
+                " came for a video of " + std::to_string(m->width) + " x " + std::to_string(m->height));
+    int ret = av_frame_make_writable(m->frame);
+    if (ret < 0)
+        m->failAv("frame buffer", ret);
+    const std::uint8_t* const source[1] = {reinterpret_cast<const std::uint8_t*>(picture.Bits())};
+    const int sourceStride[1] = {m->width * 4};
+    sws_scale(m->scaler, source, sourceStride, 0, m->height, m->frame->data, m->frame->linesize);
+    m->frame->pts = m->frames;
+    ret = avcodec_send_frame(m->encoder, m->frame);
+    if (ret < 0)
+        m->failAv("encoding failed", ret);
+    ++m->frames;
+    m->drain(false);
+}
+
+void VideoWriter::finish()
+{
+    if (m->done)
+        m->fail("The video is already finished or failed");
+    if (m->frames == 0)
+        m->fail("A video needs at least one frame");
+    int ret = avcodec_send_frame(m->encoder, nullptr);
+    if (ret < 0)
+        m->failAv("encoding failed", ret);
+    m->drain(true);
+    ret = av_write_trailer(m->container);
+    if (ret < 0)
+        m->failAv("cannot complete the file", ret);
+    avio_flush(m->io);
+    if (m->io->error < 0)
+        m->failAv("cannot complete the file", m->io->error);
+    if (::fsync(m->fd) != 0)
+        m->fail(std::strerror(errno));
+    const int fd = m->fd;
+    m->fd = -1;
+    if (::close(fd) != 0)
+        m->fail(std::strerror(errno));
+    if (::rename(m->tempPath.c_str(), m->target.c_str()) != 0)
+        m->fail(std::strerror(errno));
+    m->tempPath.clear();
+    m->done = true;
+}
+
+VideoFormat VideoWriter::format() const noexcept { return m->format; }
+std::int64_t VideoWriter::framesWritten() const noexcept { return m->frames; }
+const std::string& VideoWriter::temporaryPath() const noexcept { return m->tempPath; }
+
+} // namespace video
