@@ -2,6 +2,7 @@
 #include "RenderJob.h"
 
 #include "IniPresets.h"
+#include "PictureDocument.h"
 #include "PictureReplay.h"
 #include "ProgramFiles.h"
 #include "Progress.h"
@@ -165,8 +166,8 @@ void render(const Request& request, const folders::ProgramFolders& folders, std:
     // before the cluster is made.
     auto files = std::make_unique<FrameFiles>(request, request.firstFrame);
     bar.show(0, QStringLiteral("making %1 stars").arg(recipe.stars));
-    const std::unique_ptr<TGlobularCluster3D> engine = render::makeCluster(recipe, sets);
-    TBitmap32 nothing; // the steps' copy has nowhere to go: bmpWorking is the picture
+    render::PictureDocument document(sets); // no view: the engine's working picture is the picture
+    document.holdCluster(recipe);
     const output::PictureOptions options{request.pngCompression, request.jpegQuality};
 
     for (std::int64_t frame = request.firstFrame; frame <= request.lastFrame; ++frame) {
@@ -176,13 +177,12 @@ void render(const Request& request, const folders::ProgramFolders& folders, std:
             files = std::make_unique<FrameFiles>(request, frame);
         recipes::PictureRecipe framed = recipe;
         framed.angles = frameAngles(recipe.angles, request.turn, frame);
-        render::drawClusterInThreads(*engine, framed, request.threads);
+        document.replay(framed, request.threads);
         if (files->stars)
-            starlist::writeStarList(*files->stars, *engine, framed);
-        render::applySteps(*engine, framed, sets, nothing);
+            starlist::writeStarList(*files->stars, *document.engine(), framed);
 
         const QByteArray json = recipes::toJson(framed);
-        output::writePicture(*files->picture, engine->bmpWorking, request.format, json, options);
+        output::writePicture(*files->picture, document.engine()->bmpWorking, request.format, json, options);
         if (files->recipe)
             files->recipe->write(json);
         files->commit();

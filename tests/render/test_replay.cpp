@@ -88,7 +88,7 @@ TEST_F(Replay, RecordedGenerationSeedMakesTheSameStars)
         engine.create3DGlobularClusterWithPlummerModel(4, 2000, 10, 0.5, model);
         const Tpolygone first = engine.TreeDimensionForm;
         const std::uint64_t seed = engine.generationSeed();
-        (void)rng::next(); // whatever the generator does in between
+        (void)engine.generator().next(); // whatever the generator does in between
         engine.create3DGlobularClusterWithPlummerModel(4, 2000, 10, 0.5, model);
         EXPECT_FALSE(sameStars(engine.TreeDimensionForm, first)) << "two clock seeds gave one cluster";
         engine.create3DGlobularClusterSeeded(4, 2000, 10, 0.5, model, seed);
@@ -138,7 +138,7 @@ TEST_F(Replay, RecordedStepSeedMakesTheSameStep)
         const auto run = [&](std::uint64_t seed, TBitmap32& out) {
             engine.setImageToBmpWorking(bare);
             for (int i = 0; i < 17; ++i)
-                (void)rng::next();
+                (void)engine.generator().next();
             out.SetSize(bare.Width(), bare.Height());
             c.step(engine, out, seed);
         };
