@@ -132,12 +132,13 @@ TEST(PictureDocument, DroppedVersionsAreMadeAgainBitForBit)
 // are the pictures the small bound made again.
 TEST(PictureDocument, ABoundThatHoldsEverythingKeepsEveryVersion)
 {
+    // One after the other: each session starts the pinned seeds again.
     Session small(2 * kFrameBytes);
-    Session large(100 * kFrameBytes);
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 8; ++k)
         small.step(k);
+    Session large(100 * kFrameBytes);
+    for (int k = 0; k < 8; ++k)
         large.step(k);
-    }
     for (int i = 0; i < 8; ++i) {
         ASSERT_NE(large.document.history().GetAt(i), nullptr);
         EXPECT_SAME_PICTURE(*large.document.history().GetAt(i), *small.document.versionPixels(i));
