@@ -15,20 +15,26 @@ namespace render {
 
 namespace {
 
-//! The part of a recipe that says which cluster the engine holds: the turn, the drawing, the size
-//! and the steps are left at their defaults.
+//! Copies the part of a recipe that says which cluster the engine holds. Field by field rather than
+//! a copy of the whole recipe: an animation frame then allocates nothing.
+void copyCluster(const recipes::PictureRecipe& from, recipes::PictureRecipe& to)
+{
+    to.model = from.model;
+    to.stars = from.stars;
+    to.diameter = from.diameter;
+    to.spread = from.spread;
+    to.seed = from.seed;
+    to.colorScheme = from.colorScheme;
+    to.recolor = from.recolor;
+    to.spriteSet = from.spriteSet;
+    to.brightness = from.brightness;
+}
+
+//! The cluster part of a recipe; the turn, the drawing, the size and the steps at their defaults.
 recipes::PictureRecipe clusterOf(const recipes::PictureRecipe& recipe)
 {
     recipes::PictureRecipe c;
-    c.model = recipe.model;
-    c.stars = recipe.stars;
-    c.diameter = recipe.diameter;
-    c.spread = recipe.spread;
-    c.seed = recipe.seed;
-    c.colorScheme = recipe.colorScheme;
-    c.recolor = recipe.recolor;
-    c.spriteSet = recipe.spriteSet;
-    c.brightness = recipe.brightness;
+    copyCluster(recipe, c);
     return c;
 }
 
@@ -122,16 +128,7 @@ void PictureDocument::draw(recipes::DrawMode mode, std::int32_t centreX, std::in
     else
         m_engine->DrawRotatedGlobularClusterWithStars(picture, centreX, centreY, static_cast<float>(zoom));
 
-    // Field by field rather than a copy of m_cluster: an animation frame then allocates nothing.
-    m_recipe.model = m_cluster.model;
-    m_recipe.stars = m_cluster.stars;
-    m_recipe.diameter = m_cluster.diameter;
-    m_recipe.spread = m_cluster.spread;
-    m_recipe.seed = m_cluster.seed;
-    m_recipe.colorScheme = m_cluster.colorScheme;
-    m_recipe.recolor = m_cluster.recolor;
-    m_recipe.spriteSet = m_cluster.spriteSet;
-    m_recipe.brightness = m_cluster.brightness;
+    copyCluster(m_cluster, m_recipe);
     m_recipe.angles = m_engine->lastRotation();
     m_recipe.mode = mode;
     m_recipe.zoom = zoom;

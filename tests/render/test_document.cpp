@@ -3,6 +3,7 @@
 #include "PictureCompare.h"
 #include "PictureDocument.h"
 #include "PictureReplay.h"
+#include "SetFolder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,32 +18,7 @@ namespace {
 
 using namespace recipes;
 
-//! A folder with a cluster set and a foreground set.
-class Sets
-{
-public:
-    Sets()
-    {
-        addSet("etoilesOvix-test", {5, 7}, 200);
-        addSet("etoilesAvantPlan-test", {9, 5}, 180);
-    }
-    [[nodiscard]] QStringList folders() const { return {QString::fromStdString(m_dir.str())}; }
-    [[nodiscard]] std::string set(const char* name) const { return m_dir.file(name); }
-
-private:
-    void addSet(const char* name, std::initializer_list<int> sizes, int shade) const
-    {
-        QDir().mkpath(QString::fromStdString(m_dir.file(name)));
-        int i = 0;
-        for (const int side : sizes) {
-            TBitmap32 sprite(side, side);
-            sprite.Clear(Color32(shade / 5, shade / 4, shade / 3));
-            sprite.SetPixel(side / 2, side / 2, Color32(shade, shade, shade));
-            sprite.SaveToFile(m_dir.file(name) + "/s" + std::to_string(i++) + ".bmp");
-        }
-    }
-    testsupport::TempDir m_dir{"document"};
-};
+using rendertest::SetFolder;
 
 constexpr int kWidth = 120;
 constexpr int kHeight = 90;
@@ -52,7 +28,7 @@ constexpr std::size_t kFrameBytes = std::size_t(kWidth) * kHeight * 4;
 //! then steps of every kind, each stored as a version; frames holds a copy of every version as made.
 struct Session
 {
-    Sets sets;
+    SetFolder sets;
     TBitmap32 view;
     render::PictureDocument document;
     std::vector<std::unique_ptr<TBitmap32>> frames;
