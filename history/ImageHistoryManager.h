@@ -81,6 +81,12 @@ public:
     //! The bytes of pixels kept now.
     [[nodiscard]] std::size_t PixelBytes() const noexcept { return FBytes; }
     [[nodiscard]] std::size_t PixelBudget() const noexcept { return FBudget; }
+    //! A new bound; pixels beyond it go at once.
+    void SetPixelBudget(std::size_t Bytes) noexcept
+    {
+        FBudget = Bytes;
+        Trim();
+    }
 
 private:
     struct Version
