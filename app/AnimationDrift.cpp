@@ -19,35 +19,35 @@ std::int32_t roundedAngle(double a)
     return static_cast<std::int32_t>(roundHalfEven(std::min(a, static_cast<double>(kFullTurn))));
 }
 
-void newRates(Tanimation& anim)
+void newRates(Tanimation& anim, rng::Generator& random)
 {
-    anim.stepx = randomRate();
-    anim.stepy = randomRate();
-    anim.stepz = randomRate();
+    anim.stepx = randomRate(random);
+    anim.stepy = randomRate(random);
+    anim.stepz = randomRate(random);
 }
 
 } // namespace
 
-double randomRate()
+double randomRate(rng::Generator& random)
 {
-    const int r = 1 + rng::randomInt(11);
+    const int r = 1 + random.randomInt(11);
     return (r - 6) / 12.0;
 }
 
-void restart(Tanimation& anim)
+void restart(Tanimation& anim, rng::Generator& random)
 {
     anim.boucleX = 0;
-    anim.timecount = 750 + rng::randomInt(999 - 750 + 1);
-    newRates(anim);
+    anim.timecount = 750 + random.randomInt(999 - 750 + 1);
+    newRates(anim, random);
 }
 
-void nextFrame(Tanimation& anim)
+void nextFrame(Tanimation& anim, rng::Generator& random)
 {
     ++anim.boucleX;
     if (anim.boucleX == anim.timecount) {
-        newRates(anim);
+        newRates(anim, random);
         anim.boucleX = 0;
-        anim.timecount = 750 + rng::randomInt(1499 - 750 + 1);
+        anim.timecount = 750 + random.randomInt(1499 - 750 + 1);
     }
     anim.x += anim.stepx;
     anim.y += anim.stepy;

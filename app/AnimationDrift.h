@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace rng {
+class Generator;
+} // namespace rng
+
 //! The animation state: the current angles and how they drift.
 struct Tanimation
 {
@@ -25,16 +29,16 @@ constexpr std::int32_t kFullTurn = 2880;
 //! How far one mouse move turns an angle, in steps.
 constexpr std::int32_t kDragStep = 5;
 
-//! A random rate, one of -5/12 .. +5/12 steps per frame in twelfths.
-[[nodiscard]] double randomRate();
+//! A random rate drawn from random, one of -5/12 .. +5/12 steps per frame in twelfths.
+[[nodiscard]] double randomRate(rng::Generator& random);
 
 //! New random rates and a new count of 750 to 999 frames before they change; the angles stay.
-void restart(Tanimation& anim);
+void restart(Tanimation& anim, rng::Generator& random);
 
 //! Advances the animation by one frame: when the count is reached the rates change (and the next
 //! count is 750 to 1499 frames), then each angle moves by its rate. An angle that passes 2880 starts
 //! again at 0 and one that falls below 0 at 2880; the overshoot is dropped.
-void nextFrame(Tanimation& anim);
+void nextFrame(Tanimation& anim, rng::Generator& random);
 
 //! The three angles rounded to whole steps, half to even, as the turn takes them.
 struct Angles

@@ -11,7 +11,6 @@
 #include "Image32.h"
 #include "IniPresets.h"
 #include "ProgramFiles.h"
-#include "Random.h"
 #include "TextNumbers.h"
 
 #include <QApplication>
@@ -56,7 +55,7 @@ TFrmMain::~TFrmMain()
 
 void TFrmMain::FormCreate()
 {
-    ImageHistory = new TImageHistoryManager;
+    ImageHistory = &m_document.history();
     typeModelOvix = maPlummer;
     ScrollBarZoomPosition = ScrollBarZoom->value() / 1000.0;
 
@@ -65,10 +64,10 @@ void TFrmMain::FormCreate()
     Image32bits->Bitmap.Changed();
 
     const QString startupSet = m_folders.setPath(kStartupSpriteSet);
-    shape3d = new TGlobularCluster3D(Image32bits->width(), Image32bits->height(), toStd(startupSet));
-    shape3d->PrecalculeSinCos(0.125);
-    shape3d->setCanvasColor(0, 0);
-    shape3d->setBmpOvixFullPath(toStd(startupSet));
+    m_document.open(Image32bits->width(), Image32bits->height(), toStd(startupSet));
+    m_document.setPicture(&Image32bits->Bitmap);
+    shape3d = m_document.engine();
+    m_document.setSpriteFolder(toStd(startupSet));
 
     ComboBoxExempleOvix->setCurrentIndex(ComboBoxExempleOvix->count() > 0 ? 0 : -1);
     ComboBoxPixelColor->setCurrentIndex(0);
@@ -106,7 +105,7 @@ void TFrmMain::FormResize()
     centerX = canvasWidth / 2;
     centerY = canvasHeight / 2;
     if (shape3d) {
-        shape3d->setCanvasDimension(canvasWidth, canvasHeight);
+        m_document.resize(canvasWidth, canvasHeight);
         currentModeRedraw();
     } else {
         Image32bits->Bitmap.Clear(clBlack32);
@@ -135,10 +134,9 @@ void TFrmMain::FormClose()
     endFrameWait();
     // A running animation loop sees the flag and ends before the engine goes.
     processPendingEvents();
-    delete ImageHistory;
     ImageHistory = nullptr;
-    delete shape3d;
     shape3d = nullptr;
+    m_document.close();
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event)
@@ -228,20 +226,19 @@ void TFrmMain::currentModeRedraw()
 
 void TFrmMain::drawPixels()
 {
-    if (!shape3d)
-        return;
-    shape3d->DrawRotatedGlobularClusterWithPixels(Image32bits->Bitmap, centerX, centerY,
-                                                  static_cast<float>(ScrollBarZoomPosition));
-    noteClusterDrawn(recipes::DrawMode::Pixels);
+    drawCluster(recipes::DrawMode::Pixels);
 }
 
 void TFrmMain::drawSprites()
 {
+    drawCluster(recipes::DrawMode::Sprites);
+}
+
+void TFrmMain::drawCluster(recipes::DrawMode mode)
+{
     if (!shape3d)
         return;
-    shape3d->DrawRotatedGlobularClusterWithStars(Image32bits->Bitmap, centerX, centerY,
-                                                 static_cast<float>(ScrollBarZoomPosition));
-    noteClusterDrawn(recipes::DrawMode::Sprites);
+    m_document.draw(mode, centerX, centerY, ScrollBarZoomPosition);
 }
 
 void TFrmMain::processPendingEvents()
@@ -262,11 +259,11 @@ void TFrmMain::DrawNewCluster()
     const int colorMode = ComboBoxPixelColor->currentIndex();
     const int nbrEtoiles = ScrollBarNbrEtoiles->value();
 
-    shape3d->create3DGlobularClusterWithPlummerModel(colorMode, nbrEtoiles, diametre, etalement, model);
-    noteNewCluster(colorMode, nbrEtoiles, diametre, etalement, model);
+    m_document.newCluster(colorMode, nbrEtoiles, diametre, etalement, model);
+    EditGraine->setText(recipes::seedText(shape3d->generationSeed()));
     prepareAnimation();
     const animation::Angles angles = animation::roundedAngles(anim);
-    shape3d->Rotate(angles.x, angles.y, angles.z);
+    m_document.turn(angles.x, angles.y, angles.z);
     currentModeRedraw();
     prepareAnimation();
 
@@ -413,11 +410,7 @@ void TFrmMain::ComboBoxPixelColorChange()
 {
     if (!shape3d)
         return;
-    // New random colours from a seed of their own, kept so that the picture can be made again.
-    const int scheme = ComboBoxPixelColor->currentIndex();
-    const std::uint64_t seed = rng::freshSeed();
-    shape3d->setStarsColorTypeSeeded(scheme, seed);
-    m_cluster.recolor = recipes::Recolor{scheme, seed};
+    m_document.recolor(ComboBoxPixelColor->currentIndex());
     if (RadioButtonPixel->isChecked())
         drawPixels();
 }
@@ -427,12 +420,12 @@ void TFrmMain::ComboBoxTypeEtoilesOvixClick()
     if (!shape3d || ComboBoxTypeEtoilesOvix->currentIndex() < 0)
         return;
     const std::string path = toStd(m_folders.setPath(ComboBoxTypeEtoilesOvix->currentText()));
-    shape3d->setBmpOvixFullPath(path);
+    m_document.setSpriteFolder(path);
     processPendingEvents();
     // The window may have closed while the pending events ran.
     if (!shape3d)
         return;
-    shape3d->loadStarsOvix(path);
+    m_document.loadSprites(path);
     ComboBoxBrightnessChange();
     ButtonGoClick();
 }
@@ -441,11 +434,7 @@ void TFrmMain::ComboBoxBrightnessChange()
 {
     if (!shape3d || ComboBoxBrightness->currentIndex() < 0)
         return;
-    const int v = strToInt(ComboBoxBrightness->currentText());
-    if (v >= 0)
-        shape3d->ChangeOvixStarsIncreaseBrightness(v);
-    else
-        shape3d->ChangeOvixStarsDecreaseBrightness(-v);
+    m_document.changeBrightness(strToInt(ComboBoxBrightness->currentText()));
     DrawNewCluster();
 }
 
@@ -454,7 +443,7 @@ void TFrmMain::ComboBoxBrightnessChange()
 
 void TFrmMain::prepareAnimation()
 {
-    animation::restart(anim);
+    animation::restart(anim, m_document.random());
 }
 
 void TFrmMain::goAnimate()
@@ -476,9 +465,9 @@ void TFrmMain::goAnimate()
             animate = false;
             break;
         }
-        animation::nextFrame(anim);
+        animation::nextFrame(anim, m_document.random());
         const animation::Angles angles = animation::roundedAngles(anim);
-        shape3d->Rotate(angles.x, angles.y, angles.z);
+        m_document.turn(angles.x, angles.y, angles.z);
         currentModeRedraw();
         processPendingEvents();
         if (m_pacedFrames && animate) {
@@ -546,7 +535,7 @@ void TFrmMain::Image32bitsMouseMove(int X, int Y)
     // Every move turns both angles, measured from where the previous move ended.
     mouseX = animation::dragStep(mouseX, X, mouseClickedPosition.x());
     mouseY = animation::dragStep(mouseY, Y, mouseClickedPosition.y());
-    shape3d->Rotate(mouseX, mouseY, 0);
+    m_document.turn(mouseX, mouseY, 0);
     currentModeRedraw();
     mouseClickedPosition = QPoint(X, Y);
 }

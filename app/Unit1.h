@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AnimationDrift.h"
+#include "PictureDocument.h"
 #include "PictureRecipe.h"
 #include "ProgramFolders.h"
 #include "globularCluster3D.h"
@@ -45,6 +46,7 @@ public:
     ~TFrmMain() override;
 
     // Fields.
+    //! The document's engine, which the window shows; null before start-up and after closing.
     TGlobularCluster3D* shape3d = nullptr;
     std::int32_t centerX = 0;
     std::int32_t centerY = 0;
@@ -58,6 +60,7 @@ public:
     double ScrollBarZoomPosition = 0.0;
     Tanimation anim;
     TmodelOvix typeModelOvix = maPlummer;
+    //! The document's history of finished versions; null before start-up and after closing.
     TImageHistoryManager* ImageHistory = nullptr;
 
     // The bottom bar.
@@ -201,9 +204,9 @@ public:
     //! The path of the last picture saved (empty before the first save).
     [[nodiscard]] const QString& lastSavedPicture() const { return m_lastSavedPicture; }
     //! How the picture shown was made; saved beside it.
-    [[nodiscard]] const recipes::PictureRecipe& pictureRecipe() const { return m_recipe; }
-    //! The recipe of each history version, in the history's order.
-    [[nodiscard]] const std::vector<recipes::PictureRecipe>& historyRecipes() const { return m_historyRecipes; }
+    [[nodiscard]] const recipes::PictureRecipe& pictureRecipe() const { return m_document.recipe(); }
+    //! The picture document the window is a view of: every picture is made through it.
+    [[nodiscard]] render::PictureDocument& document() { return m_document; }
 
     //! Whether the animation's frames follow the screen's refresh rate, as they do unless turned off
     //! here. Off, frames are drawn back to back as fast as the machine allows, letting events run
@@ -230,14 +233,9 @@ private:
     void drawPixels();
     //! Draws the stars as sprites whatever the mode.
     void drawSprites();
-    //! Records a new cluster generated with these values: its seed, sprites and values; shows the seed.
-    void noteNewCluster(std::int32_t colorMode, std::int32_t nbrEtoiles, std::int32_t diametre, double etalement,
-                        TmodelOvix model);
-    //! Records a drawing of the cluster in mode: the picture is now the cluster alone, turned and
-    //! zoomed as the engine and the window hold them.
-    void noteClusterDrawn(recipes::DrawMode mode);
-    //! Draws a finishing step over the picture and records it.
-    void applyRecordedStep(const recipes::Step& step);
+    //! Draws the cluster in mode through the document, turned and zoomed as the engine and the
+    //! window hold them.
+    void drawCluster(recipes::DrawMode mode);
     //! Empties the picture history and its list.
     void clearHistory();
     //! Stores the picture as a new version and lists it as "Image v" + count.
@@ -266,12 +264,8 @@ private:
 
     folders::ProgramFolders m_folders;
     QString m_lastSavedPicture;
-    //! The cluster the engine holds: values, seed, recolour and sprite set (no drawing, no steps).
-    recipes::PictureRecipe m_cluster;
-    //! How the picture shown was made.
-    recipes::PictureRecipe m_recipe;
-    //! One recipe per history version, kept beside TImageHistoryManager in the same order.
-    std::vector<recipes::PictureRecipe> m_historyRecipes;
+    //! The engine, the recipe of the picture shown and the history.
+    render::PictureDocument m_document;
     bool m_closed = false;
     bool m_pacedFrames = true;
     QEventLoop* m_frameWait = nullptr; //!< the wait of the innermost running animation loop

@@ -70,7 +70,8 @@ TFrmMain::TFrmMain(const QString& programFolder, QWidget* parent)
     : QMainWindow(parent),
       m_folders(programFolder.isEmpty()
                     ? folders::ProgramFolders::forExecutable(QCoreApplication::applicationDirPath())
-                    : folders::ProgramFolders::portable(programFolder))
+                    : folders::ProgramFolders::portable(programFolder)),
+      m_document(m_folders.setLookupFolders())
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(utf8("Générateur d'ovix globulaires (version 2.1)"));

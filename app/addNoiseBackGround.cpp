@@ -2,6 +2,7 @@
 #include "addNoiseBackGround.h"
 
 #include "FormParts.h"
+#include "TextNumbers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,4 +59,13 @@ void TFrmAddNoiseBackGround::FormCreate()
 {
     ComboBoxBruitMoyenne->setCurrentIndex(5);   // "16"
     ComboBoxBruitDeviation->setCurrentIndex(7); // "8"
+}
+
+recipes::Noise TFrmAddNoiseBackGround::noise() const
+{
+    recipes::Noise n;
+    n.mean = numbers::strToInt(ComboBoxBruitMoyenne->currentText());
+    n.deviation = numbers::strToInt(ComboBoxBruitDeviation->currentText());
+    n.color = CheckBoxColorNoise->isChecked();
+    return n;
 }

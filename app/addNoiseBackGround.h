@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ApplyCancelDialog.h"
+#include "PictureRecipe.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +23,9 @@ public:
     QCheckBox* CheckBoxColorNoise = nullptr;
 
     void FormCreate();
+
+    //! The noise step the dialog's choices make (its seed left at 0: the document draws one).
+    [[nodiscard]] recipes::Noise noise() const;
 };
 
 extern TFrmAddNoiseBackGround* FrmAddNoiseBackGround;

@@ -3,6 +3,7 @@
 
 #include "ColorPickerHSV.h"
 #include "FormParts.h"
+#include "TextNumbers.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -79,4 +80,15 @@ void TFrmTeinteOvix::FormCreate()
     ComboBoxTeinteRayonExterneMax->setCurrentIndex(6); // "300"
     ComboBoxTeinteColorIntensite->setCurrentIndex(1);  // "0.1"
     Cancel = true;
+}
+
+recipes::Tint TFrmTeinteOvix::tint() const
+{
+    recipes::Tint t;
+    t.inner = numbers::strToInt(ComboBoxTeinteRayonInterne->currentText());
+    t.central = numbers::strToInt(ComboBoxTeinteRayoncentral->currentText());
+    t.outer = numbers::strToInt(ComboBoxTeinteRayonExterneMax->currentText());
+    t.intensity = numbers::strToFloat(ComboBoxTeinteColorIntensite->currentText());
+    t.color = ColorPickerHSV1->SelectedColor() & 0xFFFFFFu;
+    return t;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ApplyCancelDialog.h"
+#include "PictureRecipe.h"
 
 class QComboBox;
 class QLabel;
@@ -28,6 +29,10 @@ public:
     QLabel* Label1 = nullptr;
 
     void FormCreate();
+
+    //! The tint step the dialog's choices make: the picker's colour, the three radii and the
+    //! intensity (read with "." as its decimal separator, whatever the regional settings).
+    [[nodiscard]] recipes::Tint tint() const;
 };
 
 extern TFrmTeinteOvix* FrmTeinteOvix;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KernelSet.h"
+#include "PictureReplay.h"
 #include "globularCluster3D.h"
 
 #include "../tests/support/TempDir.h"
@@ -49,17 +50,13 @@ inline std::shared_ptr<TBitmap32> makeStarImage(int n, double sigma, int blueTin
     return b;
 }
 
-//! An engine over a kWidth x kHeight canvas with its tables built and no sprites: it is made on an
-//! empty folder that is removed at once; the benchmark sets the sprites it wants.
+//! An engine over a kWidth x kHeight canvas set up as every picture's maker sets one up, with no
+//! sprites: it is made on an empty folder that is removed at once; the benchmark sets the sprites it
+//! wants.
 inline std::unique_ptr<TGlobularCluster3D> makeEngine(const char* purpose)
 {
-    std::unique_ptr<TGlobularCluster3D> engine;
-    {
-        const testsupport::TempDir folder(std::string(purpose) + "-bench");
-        engine = std::make_unique<TGlobularCluster3D>(kWidth, kHeight, folder.str());
-    }
-    engine->PrecalculeSinCos(0.125);
-    return engine;
+    const testsupport::TempDir folder(std::string(purpose) + "-bench");
+    return render::makeEngine(kWidth, kHeight, folder.str());
 }
 
 } // namespace benchsupport

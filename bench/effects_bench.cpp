@@ -104,13 +104,14 @@ void BM_GaussianSamplesLibmReference(benchmark::State& state)
     for (std::int64_t i = 0; i < std::int64_t(kWidth) * kHeight; ++i)
         background += p[i] == clBlack32 ? 1 : 0;
     const std::int64_t samples = 3 * background;
+    rng::Generator& random = s.engine->generator();
     for (auto _ : state) {
         std::int64_t sum = 0;
         for (std::int64_t k = 0; k < samples; ++k) {
-            double u1 = rng::random();
+            double u1 = random.random();
             while (u1 <= 0.0)
-                u1 = rng::random();
-            const double u2 = rng::random();
+                u1 = random.random();
+            const double u2 = random.random();
             const double v = 16.0 + 8.0 * std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
             sum += static_cast<std::int64_t>(std::clamp(std::nearbyint(v), 0.0, 255.0));
         }

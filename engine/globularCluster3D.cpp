@@ -3,7 +3,6 @@
 
 #include "ClusterMath.h"
 #include "ImageFile.h"
-#include "Random.h"
 #include "PixelKernels.h"
 #include "RotationKernels.h"
 #include "SpriteFrame.h"
@@ -220,14 +219,14 @@ std::int32_t TGlobularCluster3D::myRandomRange(std::int32_t nbrmin, std::int32_t
     const std::int64_t n = static_cast<std::int64_t>(nbrmax) - nbrmin + 1;
     if (n <= 0) {
         // An empty range still takes its one number, so the draws after it do not shift.
-        (void)rng::next();
+        (void)random->next();
         return nbrmin;
     }
     std::int64_t offset;
     if (n <= std::numeric_limits<std::int32_t>::max())
-        offset = rng::randomInt(static_cast<std::int32_t>(n));
+        offset = random->randomInt(static_cast<std::int32_t>(n));
     else
-        offset = static_cast<std::int64_t>(rng::next() % static_cast<std::uint64_t>(n)); // wider than any caller asks
+        offset = static_cast<std::int64_t>(random->next() % static_cast<std::uint64_t>(n)); // wider than any caller asks
     return static_cast<std::int32_t>(nbrmin + offset); // nbrmin + offset <= nbrmax
 }
 
@@ -282,7 +281,7 @@ void TGlobularCluster3D::create3DGlobularClusterSeeded(std::int32_t colorMode, s
                                                        std::int32_t diametre, double etalement, TmodelOvix model,
                                                        std::uint64_t seed)
 {
-    rng::seed(seed);
+    random->seed(seed);
     lastGenerationSeed = seed;
 
     const std::size_t count = nbrEtoiles > 0 ? static_cast<std::size_t>(nbrEtoiles) : 0;
@@ -310,9 +309,9 @@ void TGlobularCluster3D::create3DGlobularClusterSeeded(std::int32_t colorMode, s
         // One attempt draws, in this order: three reals, the colour's integers, the sprite index.
         // An attempt that is not a number (infinite radius times 0) fails the test and repeats.
         for (;;) {
-            const double r1 = rng::random();
-            const double r2 = rng::random();
-            const double r3 = rng::random();
+            const double r1 = random->random();
+            const double r2 = random->random();
+            const double r3 = random->random();
             star.x = static_cast<float>((2.0 * r1 - 1.0) * radius);
             star.y = static_cast<float>((2.0 * r2 - 1.0) * radius);
             star.z = static_cast<float>((2.0 * r3 - 1.0) * radius);
@@ -345,7 +344,7 @@ void TGlobularCluster3D::setStarsColorType(std::int32_t colorType)
 
 void TGlobularCluster3D::setStarsColorTypeSeeded(std::int32_t colorType, std::uint64_t seed)
 {
-    rng::seed(seed);
+    random->seed(seed);
     setStarsColorType(colorType);
 }
 

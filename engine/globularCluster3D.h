@@ -4,6 +4,7 @@
 
 #include "Bitmap32.h"
 #include "Color32.h"
+#include "Random.h"
 
 #include <array>
 #include <cstdint>
@@ -102,7 +103,13 @@ public:
                       std::int32_t PeakRadius, std::int32_t MaxDistanceRadius, double intensite);
     void setImageToBmpWorking(const TBitmap32& img);
 
-    // Seeded steps: each seeds the program's generator with seed and runs the operation of the
+    //! The generator every random step draws from: the engine's own until useGenerator hands it
+    //! another (a picture document hands it the one it owns). The seeded steps seed it.
+    [[nodiscard]] rng::Generator& generator() noexcept { return *random; }
+    //! Draws from g from now on; g must outlive the engine or the next useGenerator.
+    void useGenerator(rng::Generator& g) noexcept { random = &g; }
+
+    // Seeded steps: each seeds the engine's generator with seed and runs the operation of the
     // same name, so a recorded seed makes the step's result again bit for bit.
 
     //! The generation with a given seed instead of a fresh one; create3DGlobularClusterWithPlummerModel
@@ -189,4 +196,7 @@ private:
     //! The sprite drawing's plan and scratch, kept between frames so that a frame allocates
     //! nothing once the picture and the cluster have their size.
     std::unique_ptr<sprites::SpriteFrame> spriteFrame;
+
+    rng::Generator ownRandom;           //!< the generator of an engine nobody handed one
+    rng::Generator* random = &ownRandom; //!< the generator the random steps draw from
 };

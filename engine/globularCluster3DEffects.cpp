@@ -4,7 +4,6 @@
 #include "globularCluster3D.h"
 
 #include "NoiseKernels.h"
-#include "Random.h"
 #include "Rounding.h"
 
 #include <algorithm>
@@ -27,11 +26,11 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 
 //! First uniform of a Box-Muller pair: drawn again until it is above 0, so that its log is finite.
-[[nodiscard]] inline double drawPositiveUniform() noexcept
+[[nodiscard]] inline double drawPositiveUniform(rng::Generator& g) noexcept
 {
-    double u = rng::random();
+    double u = g.random();
     while (u <= 0.0)
-        u = rng::random();
+        u = g.random();
     return u;
 }
 
@@ -52,10 +51,10 @@ struct GaussianNoise
     std::array<double, kNoiseBatch> u2;
     std::size_t count = 0;
 
-    void draw() noexcept
+    void draw(rng::Generator& g) noexcept
     {
-        u1[count] = drawPositiveUniform();
-        u2[count] = rng::random();
+        u1[count] = drawPositiveUniform(g);
+        u2[count] = g.random();
         ++count;
     }
 
@@ -126,9 +125,9 @@ void TGlobularCluster3D::DrawAvantPlanStars(TBitmap32& bitmapDestination, std::i
         const std::int32_t w0 = first != nullptr ? first->Width() : 0;
         const std::int32_t h0 = first != nullptr ? first->Height() : 0;
         for (std::int32_t k = 0; k < nbrStars; ++k) {
-            const TBitmap32* sprite = bmpstarsAvantPlanType1[static_cast<std::size_t>(rng::randomInt(n))].get();
-            const std::int32_t DestX = rng::randomInt(W - w0); // 0 <= DestX < W
-            const std::int32_t DestY = rng::randomInt(H - h0); // 0 <= DestY < H
+            const TBitmap32* sprite = bmpstarsAvantPlanType1[static_cast<std::size_t>(random->randomInt(n))].get();
+            const std::int32_t DestX = random->randomInt(W - w0); // 0 <= DestX < W
+            const std::int32_t DestY = random->randomInt(H - h0); // 0 <= DestY < H
             if (sprite == nullptr)
                 continue;
             const std::int32_t rows = std::min(sprite->Height(), H - DestY);
@@ -164,7 +163,7 @@ void TGlobularCluster3D::DrawAvantPlanPixel(TBitmap32& bitmapDestination, std::i
         // a row lands on the end of the row above.
         const std::int64_t last = (W - 2) * (H - 2) - 1;
         for (std::int64_t i = W + 1; i <= last; ++i) {
-            const std::int32_t t = rng::randomInt(800);
+            const std::int32_t t = random->randomInt(800);
             if (t > 1 && t < 5) {
                 p[i] = opaqueGrey(myRandomRange(50, 100));
             } else if (t == 9) {
@@ -197,14 +196,14 @@ void TGlobularCluster3D::DrawAvantPlanPixel(TBitmap32& bitmapDestination, std::i
 void TGlobularCluster3D::DrawAvantPlanStarsSeeded(TBitmap32& bitmapDestination, std::int32_t nbrStars,
                                                   std::uint64_t seed)
 {
-    rng::seed(seed);
+    random->seed(seed);
     DrawAvantPlanStars(bitmapDestination, nbrStars);
 }
 
 void TGlobularCluster3D::DrawAvantPlanPixelSeeded(TBitmap32& bitmapDestination, std::int32_t nbrStars,
                                                   std::uint64_t seed)
 {
-    rng::seed(seed);
+    random->seed(seed);
     DrawAvantPlanPixel(bitmapDestination, nbrStars);
 }
 
@@ -239,7 +238,7 @@ void TGlobularCluster3D::addGaussianNoise(TBitmap32& bitmapDestination, double m
         if (p[i] != clBlack32)
             continue;
         for (std::size_t c = 0; c < perPixel; ++c) // red, then green, then blue
-            noise.draw();
+            noise.draw(*random);
         targets[pending++] = i;
         if (noise.count == kNoiseBatch)
             flush();
@@ -252,7 +251,7 @@ void TGlobularCluster3D::addGaussianNoise(TBitmap32& bitmapDestination, double m
 void TGlobularCluster3D::addGaussianNoiseSeeded(TBitmap32& bitmapDestination, double mean, double stddev,
                                                 bool colorNoise, std::uint64_t seed)
 {
-    rng::seed(seed);
+    random->seed(seed);
     addGaussianNoise(bitmapDestination, mean, stddev, colorNoise);
 }
 
@@ -262,7 +261,7 @@ void TGlobularCluster3D::addNoise(TBitmap32& bitmapDestination)
     const std::size_t count = static_cast<std::size_t>(bmpWorking.Width()) * static_cast<std::size_t>(bmpWorking.Height());
     for (std::size_t i = 0; i < count; ++i)
         if (p[i] == clBlack32)
-            p[i] = opaqueGrey(rng::randomInt(25));
+            p[i] = opaqueGrey(random->randomInt(25));
     bmpWorking.DrawTo(bitmapDestination, 0, 0);
 }
 

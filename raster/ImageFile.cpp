@@ -330,27 +330,31 @@ std::string encodeBmp32(const TBitmap32& src, BmpAlpha alpha)
 
 // An empty picture (a side of 0) is written as a valid file of 122 bytes with that size; our
 // reader gives the same empty size back.
-void saveBmpFile(const std::string& fileName, const TBitmap32& src, BmpAlpha alpha)
+void streamBmp(const TBitmap32& src, BmpAlpha alpha, const std::function<void(const std::uint8_t*, std::size_t)>& write)
 {
-    const auto header = bmp::writtenHeader(src.Width(), src.Height()); // refuses before touching the disk
-    TemporaryFile file(fileName);
-    file.write(header.data(), header.size());
-
-    // Rows are written bottom-up through a buffer of about 1 MiB, whatever the picture's size.
+    const auto header = bmp::writtenHeader(src.Width(), src.Height());
+    write(header.data(), header.size());
     const std::size_t rowBytes = std::size_t(src.Width()) * 4u;
-    if (rowBytes > 0 && src.Height() > 0) {
-        const std::size_t rowsPerChunk = std::max<std::size_t>(1, (std::size_t(1) << 20) / rowBytes);
-        std::vector<std::uint8_t> chunk(rowsPerChunk * rowBytes);
-        std::size_t filled = 0;
-        for (int y = src.Height() - 1; y >= 0; --y) {
-            bmp::storeRow(src.ScanLine(y), src.Width(), chunk.data() + filled, alpha == BmpAlpha::Opaque);
-            filled += rowBytes;
-            if (filled == chunk.size() || y == 0) {
-                file.write(chunk.data(), filled);
-                filled = 0;
-            }
+    if (rowBytes == 0 || src.Height() == 0)
+        return;
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, (std::size_t(1) << 20) / rowBytes);
+    std::vector<std::uint8_t> chunk(rowsPerChunk * rowBytes);
+    std::size_t filled = 0;
+    for (int y = src.Height() - 1; y >= 0; --y) {
+        bmp::storeRow(src.ScanLine(y), src.Width(), chunk.data() + filled, alpha == BmpAlpha::Opaque);
+        filled += rowBytes;
+        if (filled == chunk.size() || y == 0) {
+            write(chunk.data(), filled);
+            filled = 0;
         }
     }
+}
+
+void saveBmpFile(const std::string& fileName, const TBitmap32& src, BmpAlpha alpha)
+{
+    (void)bmp::writtenHeader(src.Width(), src.Height()); // refuses before touching the disk
+    TemporaryFile file(fileName);
+    streamBmp(src, alpha, [&](const std::uint8_t* p, std::size_t n) { file.write(p, n); });
     file.commit();
 }
 

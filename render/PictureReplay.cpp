@@ -37,27 +37,47 @@ TmodelOvix engineModel(recipes::Model model)
     return model == recipes::Model::Generique ? maGenerique : maPlummer;
 }
 
-std::unique_ptr<TGlobularCluster3D> makeCluster(const recipes::PictureRecipe& recipe, const QStringList& setFolders)
+std::unique_ptr<TGlobularCluster3D> makeEngine(std::int32_t width, std::int32_t height, const std::string& spriteFolder,
+                                               rng::Generator* random)
+{
+    auto engine = std::make_unique<TGlobularCluster3D>(width, height, spriteFolder);
+    if (random != nullptr)
+        engine->useGenerator(*random);
+    engine->PrecalculeSinCos(kAngleResolution);
+    engine->setCanvasColor(0, 0);
+    return engine;
+}
+
+void changeBrightness(TGlobularCluster3D& engine, std::int64_t amount)
+{
+    if (amount >= 0)
+        engine.ChangeOvixStarsIncreaseBrightness(
+            static_cast<std::int32_t>(std::min<std::int64_t>(amount, std::numeric_limits<std::int32_t>::max())));
+    else
+        engine.ChangeOvixStarsDecreaseBrightness(
+            static_cast<std::int32_t>(std::min<std::int64_t>(-amount, std::numeric_limits<std::int32_t>::max())));
+}
+
+std::unique_ptr<TGlobularCluster3D> makeCluster(const recipes::PictureRecipe& recipe, const QStringList& setFolders,
+                                                rng::Generator* random)
 {
     // As the window: the engine is created with the set, then the tables; a brightness change
     // reloads the set from the same folder and reworks it.
-    auto engine = std::make_unique<TGlobularCluster3D>(recipe.size.width, recipe.size.height,
-                                                       findSpriteSet(recipe.spriteSet, setFolders));
-    engine->PrecalculeSinCos(kAngleResolution);
-    engine->setCanvasColor(0, 0);
-    if (recipe.brightness) {
-        if (*recipe.brightness >= 0)
-            engine->ChangeOvixStarsIncreaseBrightness(*recipe.brightness);
-        else
-            engine->ChangeOvixStarsDecreaseBrightness(
-                static_cast<std::int32_t>(std::min<std::int64_t>(-static_cast<std::int64_t>(*recipe.brightness),
-                                                                 std::numeric_limits<std::int32_t>::max())));
-    }
+    auto engine = makeEngine(recipe.size.width, recipe.size.height, findSpriteSet(recipe.spriteSet, setFolders), random);
+    if (recipe.brightness)
+        changeBrightness(*engine, *recipe.brightness);
     engine->create3DGlobularClusterSeeded(recipe.colorScheme, recipe.stars, recipe.diameter, recipe.spread,
                                           engineModel(recipe.model), recipe.seed);
     if (recipe.recolor)
         engine->setStarsColorTypeSeeded(recipe.recolor->scheme, recipe.recolor->seed);
     return engine;
+}
+
+void loadStepSet(TGlobularCluster3D& engine, const recipes::ForegroundStars& step, const QStringList& setFolders)
+{
+    const std::string path = findSpriteSet(step.set, setFolders);
+    if (engine.avantPlanSpritesPath() != path)
+        engine.loadStarsAvantPlanType1(path);
 }
 
 namespace {
@@ -112,14 +132,12 @@ void applyStep(TGlobularCluster3D& engine, const recipes::Step& step, TBitmap32&
 }
 
 void applySteps(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, const QStringList& setFolders,
-                TBitmap32& picture)
+                TBitmap32& picture, std::size_t first)
 {
-    for (const recipes::Step& step : recipe.steps) {
-        if (const auto* stars = std::get_if<recipes::ForegroundStars>(&step)) {
-            const std::string path = findSpriteSet(stars->set, setFolders);
-            if (engine.avantPlanSpritesPath() != path)
-                engine.loadStarsAvantPlanType1(path);
-        }
+    for (std::size_t i = first; i < recipe.steps.size(); ++i) {
+        const recipes::Step& step = recipe.steps[i];
+        if (const auto* stars = std::get_if<recipes::ForegroundStars>(&step))
+            loadStepSet(engine, *stars, setFolders);
         applyStep(engine, step, picture);
     }
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,11 +29,28 @@ inline constexpr double kAngleResolution = 0.125;
 //! The engine's radial law for a recipe's model.
 [[nodiscard]] TmodelOvix engineModel(recipes::Model model);
 
-//! An engine holding the recipe's cluster: created at the recipe's size with its sprite set (found in
-//! setFolders), the tables, the set's brightness if any, the seeded generation and the recolour if
+//! A new engine as every picture's maker sets one up: width x height, the cluster sprite set read
+//! from spriteFolder, the sine and cosine tables at kAngleResolution and a canvas of transparent
+//! black; it draws from random when one is given, from its own generator otherwise. Throws when the
+//! set cannot be read.
+[[nodiscard]] std::unique_ptr<TGlobularCluster3D> makeEngine(std::int32_t width, std::int32_t height,
+                                                             const std::string& spriteFolder,
+                                                             rng::Generator* random = nullptr);
+
+//! The brightness rule of a sprite set: an amount of 0 or more brightens the cluster's sprites by
+//! it, a negative one darkens them by its size.
+void changeBrightness(TGlobularCluster3D& engine, std::int64_t amount);
+
+//! An engine holding the recipe's cluster: makeEngine at the recipe's size with its sprite set
+//! (found in setFolders), the set's brightness if any, the seeded generation and the recolour if
 //! any. Neither turned nor drawn yet. Throws when the set cannot be found or read.
 [[nodiscard]] std::unique_ptr<TGlobularCluster3D> makeCluster(const recipes::PictureRecipe& recipe,
-                                                              const QStringList& setFolders);
+                                                              const QStringList& setFolders,
+                                                              rng::Generator* random = nullptr);
+
+//! The foreground set a foreground-star step names, loaded from setFolders unless the engine holds
+//! it already.
+void loadStepSet(TGlobularCluster3D& engine, const recipes::ForegroundStars& step, const QStringList& setFolders);
 
 //! Turns the cluster to the recipe's angles and draws it in the recipe's mode at its centre, with the
 //! zoom narrowed to single precision; picture takes the recipe's size first.
@@ -46,10 +65,10 @@ void drawClusterInThreads(TGlobularCluster3D& engine, const recipes::PictureReci
 //! takes no copy; the engine's working picture then holds the result alone.
 void applyStep(TGlobularCluster3D& engine, const recipes::Step& step, TBitmap32& picture);
 
-//! Every finishing step of the recipe in order; a foreground-star step first loads its set from
-//! setFolders unless the engine holds that set already.
+//! Every finishing step of the recipe from the first-th on, in order; a foreground-star step first
+//! loads its set (loadStepSet).
 void applySteps(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, const QStringList& setFolders,
-                TBitmap32& picture);
+                TBitmap32& picture, std::size_t first = 0);
 
 //! The whole picture of a recipe into picture: makeCluster, drawCluster, applySteps.
 void renderRecipe(const recipes::PictureRecipe& recipe, const QStringList& setFolders, TBitmap32& picture);

@@ -3,6 +3,7 @@
 
 #include "IniPresets.h"
 #include "OutputPlan.h"
+#include "PictureDocument.h"
 #include "PictureReplay.h"
 #include "ProgramFiles.h"
 #include "Progress.h"
@@ -267,9 +268,9 @@ void render(const Request& request, const folders::ProgramFolders& folders)
     // told before the cluster is made.
     auto files = std::make_unique<PictureOutputs>(request, request.firstFrame);
     bar.show(0, QStringLiteral("making %1 stars").arg(recipe.stars));
-    const std::unique_ptr<TGlobularCluster3D> engine = render::makeCluster(recipe, sets);
-    checkClusterSprites(*engine, recipe, sets);
-    TBitmap32 nothing; // the steps' copy has nowhere to go: bmpWorking is the picture
+    render::PictureDocument document(sets); // no view: the engine's working picture is the picture
+    document.holdCluster(recipe);
+    checkClusterSprites(*document.engine(), recipe, sets);
     const output::PictureOptions options{request.pngCompression, request.jpegQuality};
     const bool several = request.lastFrame > request.firstFrame;
 
@@ -281,17 +282,16 @@ void render(const Request& request, const folders::ProgramFolders& folders)
         bar.show(done, prefix + QStringLiteral("drawing"));
         recipes::PictureRecipe framed = recipe;
         framed.angles = frameAngles(recipe.angles, request.turn, frame);
-        render::drawClusterInThreads(*engine, framed, request.threads);
+        // Step by step, so that the bar says which one takes the time.
+        document.replay(framed, request.threads, [&](std::size_t i) {
+            bar.show(++done, prefix + QStringLiteral("step %1 of %2, %3")
+                                          .arg(i + 1)
+                                          .arg(framed.steps.size())
+                                          .arg(stepName(framed.steps[i])));
+        });
         if (files->stars()) {
             bar.show(++done, prefix + QStringLiteral("star list"));
-            starlist::writeStarList(*files->stars(), *engine, framed);
-        }
-        // Step by step, so that the bar says which one takes the time.
-        for (std::size_t i = 0; i < framed.steps.size(); ++i) {
-            bar.show(++done, prefix + QStringLiteral("step %1 of %2, %3").arg(i + 1).arg(framed.steps.size()).arg(stepName(framed.steps[i])));
-            recipes::PictureRecipe one = framed;
-            one.steps = {framed.steps[i]};
-            render::applySteps(*engine, one, sets, nothing);
+            starlist::writeStarList(*files->stars(), *document.engine(), framed);
         }
 
         const QByteArray json = recipes::toJson(framed);
@@ -300,7 +300,7 @@ void render(const Request& request, const folders::ProgramFolders& folders)
         files->picture().setWrittenCallback([&bar, done, &encoding](std::int64_t bytes) {
             bar.show(done, encoding + QStringLiteral(", %1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1));
         });
-        output::writePicture(files->picture(), engine->bmpWorking, request.format,
+        output::writePicture(files->picture(), document.engine()->bmpWorking, request.format,
                              request.noRecipe ? QByteArray() : json, options);
         if (files->recipe())
             files->recipe()->write(json);

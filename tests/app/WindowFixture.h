@@ -90,7 +90,6 @@ public:
     {
         gui::setErrorReporter([this](const QString& text) { errors << text; });
         rng::pinRandomizeForTests(1234);
-        rng::seed(99);
         FrmMain = new TFrmMain(folder.path());
         window = FrmMain;
         // Frames back to back, one pass of the event loop each, which runAnimation counts; the tests

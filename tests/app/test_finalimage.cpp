@@ -55,6 +55,7 @@ private slots:
     void pixelStarsAddVersions();
     void foregroundSetChoice();
     void bringingBackAVersionMakesItTheWorkingPicture();
+    void aVersionLetGoComesBackAsItWasMade();
     void clearButtonEmptiesHistoryAndDrawsANewCluster();
     void redrawByKeyboardDrawsPixelsAndByMouseTheSelectedMode();
     void savingWritesA32BitBmpAndConfirms();
@@ -192,6 +193,37 @@ void TestFinalImage::bringingBackAVersionMakesItTheWorkingPicture()
     }
     QVERIFY(kept > 0);
     QVERIFY(!samePixels(*v1, v4));
+}
+
+// With a history that keeps no more pixels than it must, versions lose theirs; picked, each comes back
+// from its recipe exactly as it was made, and a step on it continues it as on a kept version.
+void TestFinalImage::aVersionLetGoComesBackAsItWasMade()
+{
+    TFrmMain* m = w->window;
+    m->ImageHistory->SetPixelBudget(0);
+    std::vector<std::unique_ptr<TBitmap32>> made;
+    for (int i = 0; i < 3; ++i) {
+        m->ButtonAddEtoileAvantPlanPixels->click();
+        made.push_back(snapshot(w->picture()));
+        QVERIFY(throughDialog<TFrmAddNoiseBackGround>(m->ButtonBruitCCD, true));
+        made.push_back(snapshot(w->picture()));
+    }
+    QCOMPARE(m->ComboBoxImageHistory->count(), 6);
+    QVERIFY(m->ImageHistory->GetAt(0) == nullptr);
+    QVERIFY(m->ImageHistory->GetAt(3) == nullptr);
+
+    for (const int index : {3, 0, 4}) {
+        pick(m->ComboBoxImageHistory, index);
+        QVERIFY_SAME_PICTURE(w->picture(), *made[static_cast<std::size_t>(index)]);
+        QVERIFY_SAME_PICTURE(m->shape3d->bmpWorking, *made[static_cast<std::size_t>(index)]);
+        QCOMPARE(m->pictureRecipe(), *m->ImageHistory->RecipeAt(index));
+    }
+
+    // Noise on version 5 (shown, so kept) is version 7: version 5's steps and the noise.
+    QVERIFY(throughDialog<TFrmAddNoiseBackGround>(m->ButtonBruitCCD, true));
+    QCOMPARE(m->ComboBoxImageHistory->count(), 7);
+    QCOMPARE(m->ImageHistory->RecipeAt(6)->steps.size(), std::size_t(6));
+    QVERIFY(w->errors.isEmpty());
 }
 
 void TestFinalImage::clearButtonEmptiesHistoryAndDrawsANewCluster()

@@ -171,7 +171,7 @@ void TestRecipes::historyVersionsKeepTheirOwnRecipes()
     m->ButtonOptionsAvantPlan->click();
     m->ButtonAddEtoileAvantPlanPixels->click();
     QVERIFY(applyThroughDialog<TFrmAddNoiseBackGround>(m->ButtonBruitCCD));
-    QCOMPARE(static_cast<int>(m->historyRecipes().size()), 2);
+    QCOMPARE(m->ImageHistory->GetCount(), 2);
 
     // Version 1 brought back and saved: its own recipe, one step.
     pick(m->ComboBoxImageHistory, 0);
@@ -182,8 +182,8 @@ void TestRecipes::historyVersionsKeepTheirOwnRecipes()
 
     // Noise on version 1 is version 3: version 1's steps and the noise.
     QVERIFY(applyThroughDialog<TFrmAddNoiseBackGround>(m->ButtonBruitCCD));
-    QCOMPARE(static_cast<int>(m->historyRecipes().size()), 3);
-    const recipes::PictureRecipe v3 = m->historyRecipes()[2];
+    QCOMPARE(m->ImageHistory->GetCount(), 3);
+    const recipes::PictureRecipe v3 = *m->ImageHistory->RecipeAt(2);
     QCOMPARE(static_cast<int>(v3.steps.size()), 2);
     QCOMPARE(v3.steps[0], v1.steps[0]);
     TBitmap32 replayed;
@@ -194,11 +194,11 @@ void TestRecipes::historyVersionsKeepTheirOwnRecipes()
     ModalCloser<TFrmTeinteOvix> cancel([](TFrmTeinteOvix* d) { d->Button2->click(); });
     m->ButtonAppliqueTeinte->click();
     QVERIFY(cancel.ran());
-    QCOMPARE(m->historyRecipes()[3], v3);
+    QCOMPARE(*m->ImageHistory->RecipeAt(3), v3);
 
     // The history and its recipes are emptied together.
     m->ButtonSupprimerHistorique->click();
-    QVERIFY(m->historyRecipes().empty());
+    QCOMPARE(m->ImageHistory->GetCount(), 0);
     QVERIFY(m->pictureRecipe().steps.empty());
 }
 

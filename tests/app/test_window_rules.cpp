@@ -72,7 +72,8 @@ TEST_P(Drift, EachAngleMovesByItsRateAndWraps)
         anim.timecount = 1000;
         anim.*axis.angle = c.angle;
         anim.*axis.step = c.step;
-        animation::nextFrame(anim);
+        rng::Generator random(1);
+        animation::nextFrame(anim, random);
         EXPECT_EQ(anim.*axis.angle, c.expected);
         for (double Tanimation::*other : {&Tanimation::x, &Tanimation::y, &Tanimation::z}) {
             if (other != axis.angle) {
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Animation, Drift,
 
 TEST(Animation, RatesChangeOnlyWhenTheCountIsReached)
 {
-    rng::seed(7);
+    rng::Generator random(7);
     Tanimation anim;
     anim.timecount = 3;
     anim.stepx = 1.0 / 12.0;
@@ -109,18 +110,18 @@ TEST(Animation, RatesChangeOnlyWhenTheCountIsReached)
     anim.x = anim.y = anim.z = 100.0;
 
     // Frames before the count draw no random number at all.
-    const rng::State before = rng::g_state;
-    animation::nextFrame(anim);
-    animation::nextFrame(anim);
-    EXPECT_TRUE(sameState(before, rng::g_state));
+    const rng::State before = random.state();
+    animation::nextFrame(anim, random);
+    animation::nextFrame(anim, random);
+    EXPECT_TRUE(sameState(before, random.state()));
     EXPECT_EQ(anim.boucleX, 2);
     EXPECT_EQ(anim.timecount, 3);
     EXPECT_EQ(anim.stepx, 1.0 / 12.0);
 
     // At the count: new rates, the count starts again, and the frame already moves by the new rates.
     const Tanimation last = anim;
-    animation::nextFrame(anim);
-    EXPECT_FALSE(sameState(before, rng::g_state));
+    animation::nextFrame(anim, random);
+    EXPECT_FALSE(sameState(before, random.state()));
     EXPECT_EQ(anim.boucleX, 0);
     EXPECT_GE(anim.timecount, 750);
     EXPECT_LE(anim.timecount, 1499);
@@ -135,19 +136,19 @@ TEST(Animation, RatesChangeOnlyWhenTheCountIsReached)
 // twelfths from -5/12 to +5/12. Seeded, so the same draws every run.
 TEST(Animation, PeriodsAndRatesCoverTheirRanges)
 {
-    rng::seed(2024);
+    rng::Generator random(2024);
     std::set<int> firstPeriods;
     std::set<int> laterPeriods;
     std::set<double> rates;
     for (int i = 0; i < 3000; ++i) {
         Tanimation anim;
         anim.x = 5.0;
-        animation::restart(anim);
+        animation::restart(anim, random);
         EXPECT_EQ(anim.boucleX, 0);
         EXPECT_EQ(anim.x, 5.0) << "a restart keeps the angles";
         firstPeriods.insert(anim.timecount);
         anim.boucleX = anim.timecount - 1;
-        animation::nextFrame(anim);
+        animation::nextFrame(anim, random);
         laterPeriods.insert(anim.timecount);
         rates.insert({anim.stepx, anim.stepy, anim.stepz});
     }

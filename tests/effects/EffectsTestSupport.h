@@ -29,10 +29,19 @@ inline const std::string& emptySetFolder()
     return folder.str();
 }
 
-//! An engine whose working canvas is w x h, every pixel fill.
+//! The generator the tests' engines draw from, so that a test seeds it and checks their draws.
+inline rng::Generator& testRandom()
+{
+    static rng::Generator random;
+    return random;
+}
+
+//! An engine whose working canvas is w x h, every pixel fill; it draws from testRandom().
+
 inline std::unique_ptr<TGlobularCluster3D> makeEngine(int w, int h, TColor32 fill = clBlack32)
 {
     auto engine = std::make_unique<TGlobularCluster3D>(w, h, emptySetFolder());
+    engine->useGenerator(testRandom());
     engine->bmpWorking.Clear(fill);
     return engine;
 }
@@ -84,23 +93,23 @@ inline void pinNextTwo(std::uint64_t first, std::uint64_t second)
     const std::uint64_t q = rotr(0 - second, 45); // s3 ^ s1
     const std::uint64_t s0 = second ^ q;
     const std::uint64_t s3 = rotr(first - s0, 23) - s0;
-    rng::g_state.s[0] = s0;
-    rng::g_state.s[1] = q ^ s3;
-    rng::g_state.s[2] = 0x243F6A8885A308D3ull; // free
-    rng::g_state.s[3] = s3;
+    testRandom().state().s[0] = s0;
+    testRandom().state().s[1] = q ^ s3;
+    testRandom().state().s[2] = 0x243F6A8885A308D3ull; // free
+    testRandom().state().s[3] = s3;
 }
 
-//! The raw output that makes rng::random() return k * 2^-53 (0 <= k < 2^53).
+//! The raw output that makes testRandom().random() return k * 2^-53 (0 <= k < 2^53).
 [[nodiscard]] constexpr std::uint64_t outputForUniform(std::uint64_t k) noexcept { return k << 11; }
 
 //! The generator's state after n more raw outputs, leaving the generator where it was.
 inline rng::State stateAfter(int n)
 {
-    const rng::State saved = rng::g_state;
+    const rng::State saved = testRandom().state();
     for (int i = 0; i < n; ++i)
-        (void)rng::next();
-    const rng::State after = rng::g_state;
-    rng::g_state = saved;
+        (void)testRandom().next();
+    const rng::State after = testRandom().state();
+    testRandom().state() = saved;
     return after;
 }
 

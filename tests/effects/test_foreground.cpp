@@ -171,7 +171,7 @@ constexpr int kLast = (kW - 2) * (kH - 2) - 1;   // 47, that is (7, 4)
 std::set<int> changedOverRuns(TColor32 fill, int runs, std::uint64_t seed,
                               std::vector<TColor32>* changedValues = nullptr)
 {
-    rng::seed(seed);
+    testRandom().seed(seed);
     std::set<int> changed;
     auto engine = makeEngine(kW, kH, fill);
     Destination dest(*engine);
@@ -262,7 +262,7 @@ TEST(ForegroundPixels, ArmsNeedStrictlyMoreBlueThanEachNeighbour)
 {
     constexpr int side = 999;
     constexpr TColor32 stripe = 0xFF00002Du;
-    rng::seed(16);
+    testRandom().seed(16);
     for (bool rows : {true, false}) {
         SCOPED_TRACE(rows ? "row stripes" : "column stripes");
         auto engine = makeEngine(side, side);
@@ -288,7 +288,7 @@ TEST(ForegroundPixels, ArmsNeedStrictlyMoreBlueThanEachNeighbour)
 TEST(ForegroundPixels, CanvasesTooSmallForTheRunAreLeftAlone)
 {
     const int sizes[][2] = {{0, 0}, {0, 7}, {7, 0}, {1, 1}, {1, 100}, {100, 1}, {2, 50}, {50, 2}, {3, 3}, {4, 4}};
-    rng::seed(14);
+    testRandom().seed(14);
     for (const auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
         auto engine = makeEngine(size[0], size[1], clBlack32);
@@ -335,7 +335,7 @@ std::vector<Cross> isolatedCrosses(const TBitmap32& bmp)
 // The chances of the three kinds of pixel star, and the colours of the crosses.
 TEST(ForegroundPixels, KindsOfStarsHaveTheirChancesAndColours)
 {
-    rng::seed(15);
+    testRandom().seed(15);
     constexpr int side = 1000;
     const double visited = double(side - 2) * (side - 2) - 1 - (side + 1) + 1;
     {

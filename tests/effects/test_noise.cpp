@@ -43,10 +43,10 @@ std::vector<TColor32> referenceNoise(std::vector<TColor32> pixels, double mean, 
             continue;
         int level[3];
         for (int c = 0; c < (colour ? 3 : 1); ++c) {
-            double u1 = rng::random();
+            double u1 = testRandom().random();
             while (u1 <= 0.0)
-                u1 = rng::random();
-            const double u2 = rng::random();
+                u1 = testRandom().random();
+            const double u2 = testRandom().random();
             const long double v = referenceSample(u1, u2, mean, stddev);
             if (std::fabs(v - std::floor(v) - 0.5L) < 1e-7L)
                 ++nearTies;
@@ -84,15 +84,15 @@ TEST_P(GaussianNoiseFormula, EveryPixelMatchesTheTextbookFormula)
         bits[i] = (i % 2 == 0) ? 0xFF000001u : 0x00000000u; // content: never noised
     const auto before = pixelsOf(engine->bmpWorking);
 
-    rng::seed(21);
+    testRandom().seed(21);
     Destination dest(*engine);
     engine->addGaussianNoise(dest, c.mean, c.stddev, c.colour);
-    const rng::State after = rng::g_state;
+    const rng::State after = testRandom().state();
 
-    rng::seed(21);
+    testRandom().seed(21);
     int nearTies = 0;
     const auto expected = referenceNoise(before, c.mean, c.stddev, c.colour, nearTies);
-    EXPECT_TRUE(sameState(rng::g_state, after));
+    EXPECT_TRUE(sameState(testRandom().state(), after));
     ASSERT_EQ(nearTies, 0) << "pick another seed: a sample sits on a half";
     const auto actual = pixelsOf(engine->bmpWorking);
     ASSERT_EQ(actual.size(), expected.size());
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GaussianNoiseFormula,
 
 TEST(GaussianNoise, SamplesHaveTheRequestedMeanAndDeviation)
 {
-    rng::seed(22);
+    testRandom().seed(22);
     auto engine = makeEngine(256, 256);
     Destination dest(*engine);
     engine->addGaussianNoise(dest, 100.0, 20.0, true);
@@ -138,11 +138,11 @@ TEST(GaussianNoise, SamplesHaveTheRequestedMeanAndDeviation)
 TEST(GaussianNoise, PinnedGeneratorGivesTheChosenOutputs)
 {
     pinNextTwo(0x0123456789ABCDEFull, 42);
-    EXPECT_EQ(rng::next(), 0x0123456789ABCDEFull);
-    EXPECT_EQ(rng::next(), 42u);
+    EXPECT_EQ(testRandom().next(), 0x0123456789ABCDEFull);
+    EXPECT_EQ(testRandom().next(), 42u);
     pinNextTwo(outputForUniform(1), outputForUniform((1ull << 53) - 1));
-    EXPECT_EQ(rng::random(), 0x1.0p-53);
-    EXPECT_EQ(rng::random(), 1.0 - 0x1.0p-53);
+    EXPECT_EQ(testRandom().random(), 0x1.0p-53);
+    EXPECT_EQ(testRandom().random(), 1.0 - 0x1.0p-53);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,14 +171,14 @@ TEST(GaussianKernels, ThePlainVersionAndASimdOneAreAvailable)
 // levels as the formula in long double, except where the exact sample sits within 1e-7 of a half.
 TEST(GaussianKernels, EveryVersionMatchesTheFormulaOnRandomUniforms)
 {
-    rng::seed(31);
+    testRandom().seed(31);
     constexpr std::size_t n = 1 << 18;
     std::vector<double> u1(n), u2(n);
     for (std::size_t k = 0; k < n; ++k) {
         do
-            u1[k] = rng::random();
+            u1[k] = testRandom().random();
         while (u1[k] <= 0.0);
-        u2[k] = rng::random();
+        u2[k] = testRandom().random();
     }
     for (const auto& [mean, stddev] : {std::pair{128.0, 60.0}, std::pair{16.0, 8.0}, std::pair{20.0, 1000.0}}) {
         std::vector<int> expected(n);
@@ -205,16 +205,16 @@ TEST(GaussianKernels, EveryVersionMatchesTheFormulaOnRandomUniforms)
 // plain version's level, so a recorded noise step remakes the same picture whichever version runs.
 TEST(GaussianKernels, EveryVersionGivesThePlainLevelsOnHalves)
 {
-    rng::seed(77);
+    testRandom().seed(77);
     constexpr int cases = 4000;
     const auto& plain = noise::gaussianLevelsKernels().all().front();
     int differed = 0;
     for (int c = 0; c < cases; ++c) {
         double u1 = 0.0;
         do
-            u1 = rng::random();
+            u1 = testRandom().random();
         while (u1 <= 0.0);
-        const double u2 = rng::random();
+        const double u2 = testRandom().random();
         // Four lanes of the same uniforms, so that each version's vector path sees the case.
         const std::vector<double> ones(4, u1), twos(4, u2);
         constexpr double stddev = 1.0;
@@ -282,18 +282,18 @@ TEST(GaussianNoise, AZeroFirstUniformIsDrawnAgain)
     Destination dest(*engine);
     // First output 5 gives u1 = 0; the second is the u1 used, the third the u2.
     pinNextTwo(5, outputForUniform(1ull << 51));
-    const rng::State pinned = rng::g_state;
-    (void)rng::next();
-    const double u1 = rng::random();
-    const double u2 = rng::random();
-    const rng::State afterThree = rng::g_state;
-    rng::g_state = pinned;
+    const rng::State pinned = testRandom().state();
+    (void)testRandom().next();
+    const double u1 = testRandom().random();
+    const double u2 = testRandom().random();
+    const rng::State afterThree = testRandom().state();
+    testRandom().state() = pinned;
 
     engine->addGaussianNoise(dest, 128.0, 40.0, false);
     const int level = referenceLevel(referenceSample(u1, u2, 128.0, 40.0));
     EXPECT_EQ(u1, 0.25);
     EXPECT_EQ(engine->bmpWorking.Pixel(0, 0), Color32(level, level, level, 255));
-    EXPECT_TRUE(sameState(rng::g_state, afterThree));
+    EXPECT_TRUE(sameState(testRandom().state(), afterThree));
 }
 
 // Two draws per sample, one sample per background pixel in grey and three in colour, none for
@@ -315,11 +315,11 @@ TEST(GaussianNoise, DrawsOnlyForBackgroundPixels)
         SCOPED_TRACE(testing::Message() << "colour " << c.colour << ", draws " << c.draws);
         auto engine = makeEngine(3, 1);
         std::copy(c.canvas.begin(), c.canvas.end(), engine->bmpWorking.Bits());
-        rng::seed(23);
+        testRandom().seed(23);
         const rng::State expected = stateAfter(c.draws);
         Destination dest(*engine);
         engine->addGaussianNoise(dest, 16.0, 10.0, c.colour);
-        EXPECT_TRUE(sameState(rng::g_state, expected));
+        EXPECT_TRUE(sameState(testRandom().state(), expected));
         EXPECT_EQ(engine->bmpWorking.Pixel(1, 0), c.canvas[1]);
         expectDestinationIsCopy(*engine, dest);
     }
@@ -364,7 +364,7 @@ TEST(GaussianNoise, ASecondPassRenoisesOnlyPixelsThatClampedToBlack)
 {
     for (bool colour : {false, true}) {
         SCOPED_TRACE(colour ? "colour" : "grey");
-        rng::seed(colour ? 24 : 25);
+        testRandom().seed(colour ? 24 : 25);
         auto engine = makeEngine(64, 64);
         Destination dest(*engine);
         engine->addGaussianNoise(dest, 0.0, 10.0, colour);
@@ -398,7 +398,7 @@ TEST(GaussianNoise, ASecondPassRenoisesOnlyPixelsThatClampedToBlack)
 
 TEST(UniformNoise, BackgroundTakesEveryGreyFrom0To24AndContentStays)
 {
-    rng::seed(26);
+    testRandom().seed(26);
     auto engine = makeEngine(60, 60);
     TColor32* bits = engine->bmpWorking.Bits();
     bits[0] = 0xFF000001u;

@@ -130,6 +130,13 @@ inline std::vector<TColor32> pixelsOf(const TBitmap32& b)
     return v;
 }
 
+//! The generator the tests' engines draw from, so that a test seeds it and checks their draws.
+inline rng::Generator& testRandom()
+{
+    static rng::Generator random;
+    return random;
+}
+
 //! An engine on an empty sprite folder (it loads nothing, so it needs no image reader), its tables
 //! built at 1/8 degree. Tests hand it sprites through the public bmpstarsOvix list.
 class EngineTest : public ::testing::Test
@@ -138,6 +145,7 @@ protected:
     void SetUp() override
     {
         engine = std::make_unique<TGlobularCluster3D>(16, 12, emptyFolder.str());
+        engine->useGenerator(testRandom());
         engine->PrecalculeSinCos(0.125);
     }
     void TearDown() override { rng::unpinRandomize(); }

@@ -9,6 +9,7 @@
 
 using enginetest::EngineTest;
 using enginetest::solidSprite;
+using enginetest::testRandom;
 using Access = TGlobularCluster3DTestAccess;
 
 namespace {
@@ -37,7 +38,7 @@ TEST_F(EngineTest, MyRandomRangeIncludesBothEnds)
         {kMax, kMax, kMax, kMax},
         {kMax, kMin, kMax, kMax}, // the width does not fit in 32 bits: no overflow
     };
-    rng::seed(42);
+    testRandom().seed(42);
     for (const RangeCase& c : cases) {
         std::int32_t lo = kMax;
         std::int32_t hi = kMin;
@@ -59,20 +60,20 @@ TEST_F(EngineTest, MyRandomRangeIncludesBothEnds)
 
 TEST_F(EngineTest, MyRandomRangeDrawsOneNumber)
 {
-    rng::seed(7);
+    testRandom().seed(7);
     const std::int32_t v = Access::myRandomRange(*engine, 3, 9);
-    const std::uint64_t after = rng::next();
-    rng::seed(7);
-    EXPECT_EQ(v, 3 + rng::randomInt(7));
-    EXPECT_EQ(after, rng::next());
+    const std::uint64_t after = testRandom().next();
+    testRandom().seed(7);
+    EXPECT_EQ(v, 3 + testRandom().randomInt(7));
+    EXPECT_EQ(after, testRandom().next());
 
     // An empty range (an empty sprite set asks for 0 .. -1) takes its one number too.
-    rng::seed(7);
+    testRandom().seed(7);
     EXPECT_EQ(Access::myRandomRange(*engine, 0, -1), 0);
-    const std::uint64_t afterEmpty = rng::next();
-    rng::seed(7);
-    (void)rng::next();
-    EXPECT_EQ(afterEmpty, rng::next());
+    const std::uint64_t afterEmpty = testRandom().next();
+    testRandom().seed(7);
+    (void)testRandom().next();
+    EXPECT_EQ(afterEmpty, testRandom().next());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -99,7 +100,7 @@ class ColourSchemes : public EngineTest, public ::testing::WithParamInterface<Sc
 TEST_P(ColourSchemes, ChannelsInRangeWithAlphaZero)
 {
     const SchemeCase& c = GetParam();
-    rng::seed(99);
+    testRandom().seed(99);
     int minR = 255, maxR = 0, minG = 255, maxG = 0, minB = 255, maxB = 0;
     for (int i = 0; i < 20000; ++i) {
         const TColor32 col = Access::color(*engine, c.type);
@@ -153,12 +154,12 @@ TEST_F(EngineTest, UnknownSchemeRepeatsTheLastColourWithoutDrawing)
     engine->starsColorR = 1;
     engine->starsColorG = 2;
     engine->starsColorB = 3;
-    rng::seed(5);
+    testRandom().seed(5);
     const TColor32 col = Access::color(*engine, 6);
-    const std::uint64_t after = rng::next();
-    rng::seed(5);
+    const std::uint64_t after = testRandom().next();
+    testRandom().seed(5);
     EXPECT_EQ(col, Color32(1, 2, 3, 0));
-    EXPECT_EQ(after, rng::next());
+    EXPECT_EQ(after, testRandom().next());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,28 +213,28 @@ std::vector<ReplayedStar> replayGeneration(std::uint64_t seed, std::int32_t colo
                                            std::int32_t diametre, double etalement, TmodelOvix model,
                                            const TSpriteList& sprites)
 {
-    rng::seed(seed);
+    testRandom().seed(seed);
     std::vector<ReplayedStar> out;
     const auto spriteCount = static_cast<std::int32_t>(sprites.size());
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t k = rng::randomInt(10001);
+        const std::int32_t k = testRandom().randomInt(10001);
         const double radius = cluster::clusterRadius(model, diametre, etalement, cluster::radialFraction(k));
         ReplayedStar r{{}, radius};
         for (;;) {
-            const double r1 = rng::random(), r2 = rng::random(), r3 = rng::random();
+            const double r1 = testRandom().random(), r2 = testRandom().random(), r3 = testRandom().random();
             r.star.x = static_cast<float>((2 * r1 - 1) * radius);
             r.star.y = static_cast<float>((2 * r2 - 1) * radius);
             r.star.z = static_cast<float>((2 * r3 - 1) * radius);
             if (colorMode == 1) {
-                const int v = 120 + rng::randomInt(136);
+                const int v = 120 + testRandom().randomInt(136);
                 r.star.color = Color32(v, v, 200, 0);
             } else {
-                const int red = 80 + rng::randomInt(176);
-                const int green = 80 + rng::randomInt(176);
-                const int blue = 80 + rng::randomInt(176);
+                const int red = 80 + testRandom().randomInt(176);
+                const int green = 80 + testRandom().randomInt(176);
+                const int blue = 80 + testRandom().randomInt(176);
                 r.star.color = Color32(red, green, blue, 0);
             }
-            r.star.star = sprites[static_cast<std::size_t>(rng::randomInt(spriteCount))].get();
+            r.star.star = sprites[static_cast<std::size_t>(testRandom().randomInt(spriteCount))].get();
             const double x = r.star.x, y = r.star.y, z = r.star.z;
             if (x * x + y * y + z * z <= radius * radius)
                 break;
@@ -446,11 +447,11 @@ TEST_F(EngineTest, SetStarsColorTypeRecoloursBothListsOnly)
 
     // On an empty cluster nothing happens and nothing is drawn from the generator.
     engine->create3DGlobularClusterWithPlummerModel(0, 0, 10, 0.66, maGenerique);
-    rng::seed(1);
+    testRandom().seed(1);
     engine->setStarsColorType(4);
-    const std::uint64_t after = rng::next();
-    rng::seed(1);
-    EXPECT_EQ(after, rng::next());
+    const std::uint64_t after = testRandom().next();
+    testRandom().seed(1);
+    EXPECT_EQ(after, testRandom().next());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The program's one generator: bounded integers, the range function and the seeding for tests.
+// The program's generator: bounded integers, the range function and the seeding for tests.
 #include "Random.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +8,23 @@
 
 namespace {
 
+rng::Generator generator;
+
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 TEST(Random, IntegersBelowNAndNothingDrawnForEmptyRanges)
 {
-    rng::seed(1);
+    generator.seed(1);
     for (std::int32_t n : {0, -1, kMin}) {
-        const std::uint64_t before = rng::g_state.s[0];
-        EXPECT_EQ(rng::randomInt(n), 0);
-        EXPECT_EQ(rng::g_state.s[0], before) << "no draw for n = " << n;
+        const std::uint64_t before = generator.state().s[0];
+        EXPECT_EQ(generator.randomInt(n), 0);
+        EXPECT_EQ(generator.state().s[0], before) << "no draw for n = " << n;
     }
     for (std::int32_t n : {1, 2, 7, 10001, kMax}) {
         std::int32_t hi = 0;
         for (int i = 0; i < 20000; ++i) {
-            const std::int32_t v = rng::randomInt(n);
+            const std::int32_t v = generator.randomInt(n);
             ASSERT_GE(v, 0);
             ASSERT_LT(v, n);
             hi = std::max(hi, v);
@@ -32,7 +34,7 @@ TEST(Random, IntegersBelowNAndNothingDrawnForEmptyRanges)
         }
     }
     for (int i = 0; i < 1000; ++i) {
-        const double r = rng::random();
+        const double r = generator.random();
         ASSERT_GE(r, 0.0);
         ASSERT_LT(r, 1.0);
     }
@@ -53,12 +55,12 @@ TEST(Random, RangeLeavesTheUpperEndOut)
         {kMax, kMin, kMin, kMax - 1},
         {kMax - 1, kMax, kMax - 1, kMax - 1},
     };
-    rng::seed(2);
+    generator.seed(2);
     for (const Case& c : cases) {
         std::int32_t lo = kMax;
         std::int32_t hi = kMin;
         for (int i = 0; i < 20000; ++i) {
-            const std::int32_t v = rng::randomRange(c.a, c.b);
+            const std::int32_t v = generator.randomRange(c.a, c.b);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
@@ -78,15 +80,15 @@ TEST(Random, RangeLeavesTheUpperEndOut)
 TEST(Random, PinnedReseedingIsRepeatableAndMovesOn)
 {
     rng::pinRandomizeForTests(500);
-    rng::randomize();
-    const std::uint64_t first = rng::next();
-    rng::randomize();
-    const std::uint64_t second = rng::next();
+    generator.randomize();
+    const std::uint64_t first = generator.next();
+    generator.randomize();
+    const std::uint64_t second = generator.next();
     EXPECT_NE(first, second);
-    rng::seed(500);
-    EXPECT_EQ(rng::next(), first);
-    rng::seed(501);
-    EXPECT_EQ(rng::next(), second);
+    generator.seed(500);
+    EXPECT_EQ(generator.next(), first);
+    generator.seed(501);
+    EXPECT_EQ(generator.next(), second);
     rng::unpinRandomize();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -202,3 +203,102 @@ TEST(HistoryLending, UndoAndRedoMoveTheIndexOnly)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The bound on the kept pixels
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+//! A recipe of n steps, each a tint of a different radius, so that recipe n continues recipe m < n.
+recipes::PictureRecipe recipeOfSteps(int n)
+{
+    recipes::PictureRecipe r;
+    r.stars = 100;
+    r.size = {4, 2};
+    for (int k = 0; k < n; ++k)
+        r.steps.emplace_back(recipes::Tint{0x102030, k, k + 1, k + 2, 0.5});
+    return r;
+}
+
+constexpr std::size_t kVersionBytes = 4 * 2 * 4; //!< a 4 x 2 picture
+
+} // namespace
+
+// Versions saved with recipes lose their pixels beyond the bound, never the newest ones nor the one
+// shown; those that stay are spread over the history, not bunched at one end.
+TEST(HistoryBound, KeptPixelsStayWithinTheBound)
+{
+    TImageHistoryManager h(5 * kVersionBytes);
+    TBitmap32 picture;
+    picture.SetSize(4, 2);
+    h.Save(picture, recipeOfSteps(1));
+    h.SetShown(0);
+    for (int n = 2; n <= 40; ++n) {
+        picture.Clear(static_cast<TColor32>(n));
+        h.Save(picture, recipeOfSteps(n));
+        EXPECT_LE(h.PixelBytes(), 5 * kVersionBytes);
+    }
+    EXPECT_EQ(h.GetCount(), 40);
+    EXPECT_NE(h.GetAt(0), nullptr) << "the shown version";
+    EXPECT_NE(h.GetAt(39), nullptr);
+    EXPECT_NE(h.GetAt(38), nullptr);
+    EXPECT_EQ(h.GetAt(39)->Pixel(0, 0), static_cast<TColor32>(40));
+    int longestRun = 0;
+    int run = 0;
+    for (int i = 0; i < h.GetCount(); ++i) {
+        run = h.GetAt(i) ? 0 : run + 1;
+        longestRun = std::max(longestRun, run);
+        ASSERT_NE(h.RecipeAt(i), nullptr);
+        EXPECT_EQ(h.RecipeAt(i)->steps.size(), static_cast<std::size_t>(i + 1)) << "every recipe stays";
+    }
+    EXPECT_LE(longestRun, 20) << "the kept versions are spread out";
+
+    // A version given its pixels back is kept while shown.
+    int dropped = 1;
+    while (h.GetAt(dropped) != nullptr)
+        ++dropped;
+    h.SetShown(dropped);
+    h.Restore(dropped, picture);
+    EXPECT_NE(h.GetAt(dropped), nullptr);
+    EXPECT_LE(h.PixelBytes(), 5 * kVersionBytes);
+}
+
+// A version saved without a recipe cannot be made again: it keeps its pixels beyond the bound.
+TEST(HistoryBound, VersionsWithoutRecipeKeepTheirPixels)
+{
+    TImageHistoryManager h(0);
+    TBitmap32 picture;
+    fillTagged(picture, 3);
+    h.Save(picture);
+    for (int n = 1; n <= 4; ++n)
+        h.Save(picture, recipeOfSteps(n));
+    EXPECT_EQ(tagOf(h.GetAt(0)), 3);
+    EXPECT_EQ(h.RecipeAt(0), nullptr);
+    EXPECT_EQ(h.GetAt(1), nullptr);
+    EXPECT_EQ(h.GetAt(2), nullptr);
+    h.Clear();
+    EXPECT_EQ(h.PixelBytes(), 0u);
+}
+
+// The version a dropped one is finished again from: the latest kept one whose recipe it continues.
+TEST(HistoryBound, NearestKeptAncestorIsTheLatestKeptVersionItContinues)
+{
+    TImageHistoryManager h;
+    TBitmap32 picture;
+    picture.SetSize(4, 2);
+    h.Save(picture, recipeOfSteps(1)); // 0
+    h.Save(picture, recipeOfSteps(2)); // 1
+    recipes::PictureRecipe other = recipeOfSteps(2);
+    other.seed = 9;
+    h.Save(picture, other);            // 2: another cluster
+    recipes::PictureRecipe branch = recipeOfSteps(1);
+    branch.steps.emplace_back(recipes::ForegroundPixels{5});
+    h.Save(picture, branch);           // 3: version 0 and another step
+    h.Save(picture, recipeOfSteps(3)); // 4
+    EXPECT_EQ(h.NearestKeptAncestor(4), 1);
+    EXPECT_EQ(h.NearestKeptAncestor(3), 0);
+    EXPECT_EQ(h.NearestKeptAncestor(2), -1);
+    EXPECT_EQ(h.NearestKeptAncestor(0), -1);
+    EXPECT_EQ(h.NearestKeptAncestor(7), -1);
+}

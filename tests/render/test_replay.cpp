@@ -5,6 +5,7 @@
 #include "PictureReplay.h"
 #include "Random.h"
 #include "StepRecipes.h"
+#include "SetFolder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,32 +25,7 @@ namespace {
 
 using namespace recipes;
 
-//! A program-like folder with a cluster set of two sprites and a foreground set of two.
-class SetFolder
-{
-public:
-    SetFolder()
-    {
-        addSet("etoilesOvix-test", {5, 7}, 200);
-        addSet("etoilesAvantPlan-test", {9, 5}, 180);
-    }
-    [[nodiscard]] QStringList folders() const { return {QString::fromStdString(m_dir.str())}; }
-    [[nodiscard]] std::string set(const char* name) const { return m_dir.file(name); }
-
-private:
-    void addSet(const char* name, std::initializer_list<int> sizes, int shade) const
-    {
-        QDir().mkpath(QString::fromStdString(m_dir.file(name)));
-        int i = 0;
-        for (const int side : sizes) {
-            TBitmap32 sprite(side, side);
-            sprite.Clear(Color32(shade / 5, shade / 4, shade / 3));
-            sprite.SetPixel(side / 2, side / 2, Color32(shade, shade, shade));
-            sprite.SaveToFile(m_dir.file(name) + "/s" + std::to_string(i++) + ".bmp");
-        }
-    }
-    testsupport::TempDir m_dir{"replay"};
-};
+using rendertest::SetFolder;
 
 //! A recipe that uses every field and every kind of step.
 PictureRecipe everyStepRecipe(DrawMode mode)
@@ -88,7 +64,7 @@ TEST_F(Replay, RecordedGenerationSeedMakesTheSameStars)
         engine.create3DGlobularClusterWithPlummerModel(4, 2000, 10, 0.5, model);
         const Tpolygone first = engine.TreeDimensionForm;
         const std::uint64_t seed = engine.generationSeed();
-        (void)rng::next(); // whatever the generator does in between
+        (void)engine.generator().next(); // whatever the generator does in between
         engine.create3DGlobularClusterWithPlummerModel(4, 2000, 10, 0.5, model);
         EXPECT_FALSE(sameStars(engine.TreeDimensionForm, first)) << "two clock seeds gave one cluster";
         engine.create3DGlobularClusterSeeded(4, 2000, 10, 0.5, model, seed);
@@ -138,7 +114,7 @@ TEST_F(Replay, RecordedStepSeedMakesTheSameStep)
         const auto run = [&](std::uint64_t seed, TBitmap32& out) {
             engine.setImageToBmpWorking(bare);
             for (int i = 0; i < 17; ++i)
-                (void)rng::next();
+                (void)engine.generator().next();
             out.SetSize(bare.Width(), bare.Height());
             c.step(engine, out, seed);
         };

@@ -293,7 +293,7 @@ FringeUnderNoise fringeUnderNoise(const TBitmap32& sprite, double mean, double s
     TGlobularCluster3D engine(width, height, someSet.string());
     engine.setImageToBmpWorking(sky);
     TBitmap32 picture(width, height);
-    rng::seed(20240610);
+    engine.generator().seed(20240610);
     engine.addGaussianNoise(picture, mean, stddev, false);
 
     double fringeSum = 0.0;

@@ -1,0 +1,64 @@
+// The random generator's seeding, and the fresh seeds steps record.
+#include "Random.h"
+
+#include <chrono>
+
+namespace rng {
+
+namespace {
+
+std::uint64_t splitMix64(std::uint64_t& x) noexcept
+{
+    std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t clockCount() noexcept
+{
+    return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+}
+
+bool g_pinned = false;
+std::uint64_t g_pinnedNext = 0;
+
+} // namespace
+
+Generator::Generator() noexcept
+{
+    // The clock, not freshSeed: a generator made in a test does not take a pinned seed meant for a step.
+    seed(clockCount());
+}
+
+void Generator::seed(std::uint64_t value) noexcept
+{
+    // splitmix64 never yields four zero words, the one state xoshiro cannot leave.
+    for (auto& w : m_state.s)
+        w = splitMix64(value);
+}
+
+void Generator::randomize() noexcept
+{
+    seed(freshSeed());
+}
+
+std::uint64_t freshSeed() noexcept
+{
+    if (g_pinned)
+        return g_pinnedNext++;
+    return clockCount();
+}
+
+void pinRandomizeForTests(std::uint64_t start) noexcept
+{
+    g_pinned = true;
+    g_pinnedNext = start;
+}
+
+void unpinRandomize() noexcept
+{
+    g_pinned = false;
+}
+
+} // namespace rng
