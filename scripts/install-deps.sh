@@ -10,6 +10,7 @@ scripts/install-deps.sh [group...]
   display  Xvfb and the tools to drive and photograph the program on it
   fuzz     clang and its libFuzzer runtime, for scripts/fuzz.sh
   icons    the SVG renderer scripts/make-icons.sh draws the icon's PNG sizes with
+  package  the Debian packaging tools scripts/package.sh builds, checks and tries the package with
 EOF
     exit 2
 }
@@ -25,6 +26,8 @@ for group in "$@"; do
         display) packages="$packages xvfb xauth xdotool imagemagick" ;;
         fuzz) fuzz=1 ;;
         icons) packages="$packages librsvg2-bin" ;;
+        # debootstrap only for package.sh --chroot, but small enough to come with the rest.
+        package) packages="$packages dpkg-dev debhelper lintian debootstrap" ;;
         *) usage ;;
     esac
 done
