@@ -52,7 +52,7 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
     tar --exclude=./build --exclude='./build-*' --exclude='./obj-*' --exclude=./.git -cf - . | tar -xf - -C "$src"
 fi
-rm -f "$out/${source}_${version}"*
+find "$out" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.dsc' -o -name '*.tar.*' -o -name '*.changes' -o -name '*.buildinfo' \) -delete
 
 # A compiler cache keeps its own folder: debhelper gives the build a home of its own.
 if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
@@ -67,7 +67,9 @@ echo "Building the source and binary packages of $source $version in $src"
     echo "package.sh: the package build failed; the whole log is $out/build.log" >&2
     exit 1
 }
-mv "$out/src/${source}_${version}"* "$out/"
+# dpkg-buildpackage writes beside the tree: the source package, the binary ones (with the
+# debugging symbols' package), the .buildinfo and the .changes.
+find "$out/src" -maxdepth 1 -type f -exec mv {} "$out/" \;
 changes="$out/${source}_${version}_${arch}.changes"
 ls -l "$out"/*.deb "$out"/*.dsc "$out"/*.tar.* 
 
