@@ -10,7 +10,8 @@
 # The packages land in DIR (default build/deb/, ignored by git). The build runs in DIR/src, always
 # the same path, so that a compiler cache set by the user (CMAKE_CXX_COMPILER_LAUNCHER=ccache, with
 # CCACHE_BASEDIR) finds its objects again. OVIX_MIRROR names the mirror debootstrap fetches from
-# (default: the first one apt uses here); OVIX_SUITE its suite (default: this system's codename).
+# (default: the first one apt uses here); OVIX_SUITE its suite (default: this system's codename);
+# OVIX_KEEP_CHROOT=1 keeps the root after tests that passed.
 set -eu
 cd "$(dirname "$0")/.."
 top="$(pwd)"
@@ -154,4 +155,10 @@ while read -r name allowStderr; do
         echo "autopkgtest $name: PASS"
     fi
 done <"$out/tests.list"
+# The root is thrown away once the tests passed (OVIX_KEEP_CHROOT=1 keeps it); a failed run keeps
+# it for a look.
+if [ "$failed" = 0 ] && [ "${OVIX_KEEP_CHROOT:-0}" = 0 ]; then
+    cleanup
+    $sudo rm -rf "$root"
+fi
 exit $failed
