@@ -8,13 +8,12 @@
 #   scripts/package.sh [--chroot] [--out DIR]
 #
 # The packages land in DIR (default build/deb/, ignored by git). The build runs in DIR/src, always
-# the same path, so that a compiler cache set by the user (CMAKE_CXX_COMPILER_LAUNCHER=ccache, with
-# CCACHE_BASEDIR) finds its objects again. OVIX_MIRROR names the mirror debootstrap fetches from
+# the same path, so that a compiler cache the user asks for (CMAKE_CXX_COMPILER_LAUNCHER=ccache in
+# the environment) finds its objects again from one build to the next. OVIX_MIRROR names the mirror debootstrap fetches from
 # (default: the first one apt uses here); OVIX_SUITE its suite (default: this system's codename);
 # OVIX_KEEP_CHROOT=1 keeps the root after tests that passed.
 set -eu
-cd "$(dirname "$0")/.."
-top="$(pwd)"
+top="$(cd "$(dirname "$0")/.." && pwd)"
 
 chroot=0
 out="$top/build/deb"
@@ -22,12 +21,16 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --chroot) chroot=1 ;;
         --out) [ $# -ge 2 ] || { echo "package.sh: --out needs a folder" >&2; exit 2; }; out="$2"; shift ;;
-        -h|--help) sed -n '5,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '4,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "package.sh: unknown option $1 (accepted: --chroot, --out DIR)" >&2; exit 2 ;;
     esac
     shift
 done
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+# A relative --out is taken from where the script was started.
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+cd "$top"
 
 sh scripts/install-deps.sh package
 # What debian/control asks for beyond the scripts' list, should the two drift apart.
@@ -38,8 +41,6 @@ fi
 source=ovix
 version="$(dpkg-parsechangelog -l debian/changelog -SVersion)"
 arch="$(dpkg-architecture -qDEB_HOST_ARCH)"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
 src="$out/src/$source-$version"
 
 # A clean tree: what a fresh clone holds, plus the changes not committed yet.
