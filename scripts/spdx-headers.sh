@@ -59,12 +59,14 @@ covered() {
 }
 
 # The comment syntax of a file, from its name (a .in template takes that of what it makes) or its
-# #! line: slash, hash, roff, xml, or nothing when none is known.
+# #! line: slash, hash, roff, xml, or nothing when none is known. INI files could take a comment but
+# are left out: the programs read preset files and the tests compare their bytes, so each must be
+# named by debian/copyright instead.
 syntaxOf() {
     name="${1%.in}"
     case "$name" in
         *.c|*.cc|*.cpp|*.cxx|*.h|*.hh|*.hpp|*.inl) echo slash ;;
-        */CMakeLists.txt|CMakeLists.txt|*.cmake|*.sh|*.py|*.desktop|*.dict|*.gitignore|*.gitattributes|*.ini|*.toml|*.yml|*.yaml|*.mk|*/Makefile|Makefile) echo hash ;;
+        */CMakeLists.txt|CMakeLists.txt|*.cmake|*.sh|*.py|*.desktop|*.dict|*.gitignore|*.gitattributes|*.toml|*.yml|*.yaml|*.mk|*/Makefile|Makefile) echo hash ;;
         *.[1-9]) echo roff ;;
         *.md|*.xml|*.svg|*.html) echo xml ;;
         *) case "$(head -c 2 "$1")" in '#!') echo hash ;; *) echo "" ;; esac ;;

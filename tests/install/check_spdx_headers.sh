@@ -4,7 +4,7 @@
 # scripts/spdx-headers.sh on a small tree of every kind of file it meets, outside git: the check
 # names the files without a header, the run puts each header where its format needs it (after a #!
 # line, a Python coding line, an XML declaration, a manual page's preprocessor line), leaves the files
-# debian/copyright names byte for byte as they were and keeps modes; a second run changes nothing.
+# debian/copyright names byte for byte as they were, edits no INI file and keeps modes; a second run changes nothing.
 #   check_spdx_headers.sh <spdx-headers.sh>
 set -eu
 script="$1"
@@ -43,6 +43,10 @@ Copyright: 2026 The Ovix authors
 License: GPL-3+
 EOF
 printf 'unknown\0kind' >src/blob.bin
+# An INI file could take a comment, but the programs and tests read such files byte for byte: one
+# that debian/copyright does not name is reported, never edited.
+printf '[Test]\nZoom=5\n' >src/fixture.ini
+cp src/fixture.ini "$work/fixture.ini"
 cp -r data "$work/data.before"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -56,12 +60,14 @@ printf '%s\n' docs/guide.md docs/man/x.1 docs/man/y.1 scripts/run.sh scripts/too
     src/a.cpp src/x.desktop src/x.metainfo.xml.in | sort >"$work/expected"
 cmp -s "$work/listed" "$work/expected" || { diff "$work/expected" "$work/listed" >&2; fail "--check listed other files"; }
 grep -q 'src/blob.bin' "$work/check.err" || fail "--check did not name the file of no known syntax"
+grep -q 'src/fixture.ini' "$work/check.err" || fail "--check did not name the INI file debian/copyright leaves out"
 
 # A run adds the headers and fails for the file it cannot give one.
 status=0
 sh "$script" --root "$tree" >/dev/null 2>&1 || status=$?
 [ "$status" = 1 ] || fail "a run with a file of no known syntax exited $status"
-rm src/blob.bin
+cmp -s src/fixture.ini "$work/fixture.ini" || fail "the INI file was edited"
+rm src/blob.bin src/fixture.ini
 sh "$script" --root "$tree" >/dev/null || fail "the run failed"
 
 # Each file as it must read now: the header in its syntax, at its place.
