@@ -11,6 +11,7 @@ scripts/install-deps.sh [group...]
   fuzz     clang and its libFuzzer runtime, for scripts/fuzz.sh
   icons    the SVG renderer scripts/make-icons.sh draws the icon's PNG sizes with
   slurm    the Slurm workload manager and its authentication, for scripts/slurm-test.sh
+  package  the Debian packaging tools scripts/package.sh builds, checks and tries the package with
 EOF
     exit 2
 }
@@ -29,6 +30,8 @@ for group in "$@"; do
         fuzz) fuzz=1 ;;
         icons) packages="$packages librsvg2-bin" ;;
         slurm) packages="$packages slurm-wlm munge" ;;
+        # debootstrap only for package.sh --chroot, but small enough to come with the rest.
+        package) packages="$packages dpkg-dev debhelper lintian debootstrap" ;;
         *) usage ;;
     esac
 done

@@ -3,7 +3,8 @@
 # once more on the plain versions of the SIMD kernels (OVIX_SIMD=plain); then builds the tests again
 # with the address and undefined-behaviour sanitizers and runs them once more.
 # OVIX_TEST_ASAN=0 leaves the sanitizer pass out; the fuzz targets are built with clang and run
-# briefly last (OVIX_TEST_FUZZ=0 leaves them out).
+# briefly (OVIX_TEST_FUZZ=0 leaves them out); the Debian packages are built and checked last
+# (OVIX_TEST_PACKAGE=0 leaves them out).
 set -eu
 cd "$(dirname "$0")/.."
 # A test of refused permissions that cannot run here fails instead of being skipped.
@@ -38,4 +39,12 @@ if [ "${OVIX_TEST_FUZZ:-1}" != 0 ]; then
             "${OVIX_FUZZ_BUILD_DIR:-build/fuzz}/fuzz/$target" -runs=1 "$@"
         fi
     done
+fi
+
+# --- Debian packages ------------------------------------------------------------------------
+# The source and binary packages built from the tree and put through lintian at --pedantic, which
+# must give no error or warning (scripts/package.sh; --chroot, which needs debootstrap and a mirror,
+# is left to a packager). OVIX_TEST_PACKAGE=0 leaves this out.
+if [ "${OVIX_TEST_PACKAGE:-1}" != 0 ]; then
+    sh scripts/package.sh
 fi

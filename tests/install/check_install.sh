@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Installs the build into a temporary DESTDIR (prefix /usr, as the Debian package does), lays the
 # window test beside the installed program, makes the whole tree read-only and runs the test in it
 # with a fresh home, then the installed ovix-render with another; then checks that the installed
@@ -24,7 +26,8 @@ DESTDIR="$root" "$cmake" --install "$build" --prefix /usr >"$work/install.log" |
 for f in usr/bin/ovix usr/bin/ovix-render usr/share/man/man1/ovix-render.1.gz usr/share/ovix/ExempleOvixModelPlummer.ini usr/share/ovix/ExempleOvixModelGenerique.ini \
     usr/share/man/man1/ovix.1.gz usr/share/applications/io.github.ovix.Ovix.desktop \
     usr/share/metainfo/io.github.ovix.Ovix.metainfo.xml usr/share/icons/hicolor/scalable/apps/io.github.ovix.Ovix.svg \
-    usr/share/icons/hicolor/48x48/apps/io.github.ovix.Ovix.png usr/share/icons/hicolor/256x256/apps/io.github.ovix.Ovix.png; do
+    usr/share/icons/hicolor/48x48/apps/io.github.ovix.Ovix.png usr/share/icons/hicolor/256x256/apps/io.github.ovix.Ovix.png \
+    usr/share/doc/ovix/USER-GUIDE.md usr/share/doc/ovix/RECIPES.md; do
     [ -f "$root/$f" ] || { echo "not installed: /$f" >&2; exit 1; }
 done
 [ -n "$(ls "$root/usr/share/ovix" | grep etoilesOvix)" ] || { echo "no star set installed" >&2; exit 1; }
