@@ -16,9 +16,11 @@ EOF
 
 # desktop-file-utils and appstream check the desktop entry and the AppStream description; dpkg-dev
 # gives CPack the shared-library dependencies of the Debian package; qt6-image-formats-plugins lets
-# ovix-render write TIFF.
+# ovix-render write TIFF; libcfitsio-dev and libtiff-dev write the linear pictures as FITS and 32-bit
+# TIFF, which the tests check with fitsverify and read back with python3-astropy.
 packages="build-essential cmake pkg-config qt6-base-dev qt6-translations-l10n qt6-image-formats-plugins libsimpleini-dev \
-libgtest-dev libgmock-dev libbenchmark-dev fonts-open-sans desktop-file-utils appstream dpkg-dev"
+libgtest-dev libgmock-dev libbenchmark-dev fonts-open-sans desktop-file-utils appstream dpkg-dev \
+libcfitsio-dev libtiff-dev fitsverify python3-astropy"
 fuzz=0
 for group in "$@"; do
     case "$group" in
