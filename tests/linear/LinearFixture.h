@@ -44,8 +44,9 @@ struct Scene
 
 //! Stars far apart on a width x height picture (not square, so that a transposition shows), the
 //! brightest near the top-left corner so that a picture turned upside down shows, and one star
-//! beyond the left edge. The picture is drawn without noise unless noise is asked for.
-inline Scene smallScene(int width = 96, int height = 64, bool noise = false)
+//! beyond the left edge, all moved by shift pixels right and down. The picture is drawn without
+//! noise unless noise is asked for.
+inline Scene smallScene(int width = 96, int height = 64, bool noise = false, double shift = 0.0)
 {
     Scene s;
     s.width = width;
@@ -54,8 +55,8 @@ inline Scene smallScene(int width = 96, int height = 64, bool noise = false)
     s.params.seeing = 2.5;
     s.params.sky = 20.0;
     const auto add = [&](double x, double y, const photo::PhotoStar& star) {
-        s.x.push_back(x);
-        s.y.push_back(y);
+        s.x.push_back(x + shift);
+        s.y.push_back(y + shift);
         s.stars.push_back(star);
     };
     add(20.3, 14.7, makeStar(0.85f, photo::PhotoPhase::redGiant, 2.6f, 4300.0f));
