@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -149,8 +150,12 @@ int appendTable(fitsfile* file, const Source& source)
     fits_write_comment(file, "X, Y as the picture's FITS pixels: (1,1) is the centre of the bottom", &status);
     fits_write_comment(file, "left pixel. FLUX_*: ADU summed over all pixels, sky taken off.", &status);
 
-    // A block of rows at a time, column after column.
-    constexpr std::size_t kBlock = 16384;
+    // A block of rows at a time, column after column: as many rows as CFITSIO's buffers hold, so
+    // that each column's writes land in buffers already there rather than sending the block to the
+    // disk and back once per column.
+    long optimal = 0;
+    fits_get_rowsize(file, &optimal, &status);
+    const std::size_t kBlock = static_cast<std::size_t>(std::clamp(optimal, 64L, 65536L));
     std::vector<LONGLONG> id;
     std::vector<double> x, y, fr, fg, fb, fl;
     std::vector<float> mass, logL, teff, vis;
