@@ -195,47 +195,107 @@ void writeRecipeTable(fitsfile* f, const QByteArray& json, int& status)
 
 } // namespace
 
-void writeFits(const QString& path, const photo::PhotoImage& image, const LinearHeader& header,
-               const catalogue::Source* stars)
+FitsWriter::FitsWriter(const QString& path, int width, int height, const LinearHeader& header)
+    : file(path), w(width), h(height), recipe(header.recipeJson), done(static_cast<std::size_t>(std::max(height, 0)))
 {
-    FileAside file(path);
-    checkPlanes(file, image);
+    if (width <= 0 || height <= 0)
+        file.fail(QStringLiteral("The picture is empty."));
     // CFITSIO creates its file itself and refuses one already there; the name stays reserved by
     // its random part. Its disk driver takes the name as it is, without CFITSIO's filename syntax.
     file.clear();
-    fitsfile* f = nullptr;
     int status = 0;
     fits_create_diskfile(&f, file.temporary().c_str(), &status);
     if (status != 0)
         file.fail(fitsError(status));
-    long axes[3] = {image.width, image.height, 3};
+    long axes[3] = {width, height, 3};
     fits_create_img(f, FLOAT_IMG, 3, axes, &status);
     std::string recipeText;
     const bool withRecipeText = headerText(header.recipeJson, recipeText);
     writeHeader(f, header, withRecipeText, recipeText, status);
+    check(status);
+}
 
-    // FITS rows go upwards: the picture's last row first. One row is copied, as CFITSIO may swap
-    // the bytes of what it is given in place.
-    const auto w = static_cast<std::size_t>(image.width);
-    std::vector<float> row(w);
-    const std::vector<float>* planes[3] = {&image.r, &image.g, &image.b};
+FitsWriter::~FitsWriter()
+{
+    if (f) {
+        int status = 0;
+        fits_close_file(f, &status);
+        fits_clear_errmsg();
+    }
+}
+
+void FitsWriter::check(int status)
+{
+    if (status == 0)
+        return;
+    const QString reason = fitsError(status);
+    int ignored = 0;
+    fits_close_file(f, &ignored);
+    fits_clear_errmsg();
+    f = nullptr;
+    file.fail(reason);
+}
+
+void FitsWriter::writeRows(int firstRow, const photo::PhotoImage& band)
+{
+    if (!f)
+        file.fail(QStringLiteral("The file was already given up."));
+    const auto pixels = static_cast<std::size_t>(std::max(band.width, 0)) * static_cast<std::size_t>(std::max(band.height, 0));
+    if (band.width != w || band.height < 0 || firstRow < 0 || firstRow > h - band.height || band.r.size() != pixels ||
+        band.g.size() != pixels || band.b.size() != pixels)
+        file.fail(QStringLiteral("The rows do not fit the picture."));
+    // FITS rows go upwards: picture row y is FITS row height - y. One row is copied, as CFITSIO may
+    // swap the bytes of what it is given in place.
+    const auto width = static_cast<std::size_t>(w);
+    row.resize(width);
+    const std::vector<float>* planes[3] = {&band.r, &band.g, &band.b};
+    int status = 0;
     for (int plane = 0; plane < 3 && status == 0; ++plane) {
-        for (int fitsRow = 1; fitsRow <= image.height && status == 0; ++fitsRow) {
-            const auto y = static_cast<std::size_t>(image.height - fitsRow);
-            std::copy_n(planes[plane]->data() + y * w, w, row.data());
-            long first[3] = {1, fitsRow, plane + 1};
-            fits_write_pix(f, TFLOAT, first, static_cast<LONGLONG>(w), row.data(), &status);
+        for (int y = band.height - 1; y >= 0 && status == 0; --y) {
+            std::copy_n(planes[plane]->data() + static_cast<std::size_t>(y) * width, width, row.data());
+            long first[3] = {1, h - (firstRow + y), plane + 1};
+            fits_write_pix(f, TFLOAT, first, static_cast<LONGLONG>(width), row.data(), &status);
         }
     }
-    if (!header.recipeJson.isEmpty())
-        writeRecipeTable(f, header.recipeJson, status);
+    check(status);
+    for (int y = firstRow; y < firstRow + band.height; ++y)
+        if (!done[static_cast<std::size_t>(y)]) {
+            done[static_cast<std::size_t>(y)] = true;
+            ++rowsWritten;
+        }
+}
+
+void FitsWriter::finish(const catalogue::Source* stars)
+{
+    if (!f)
+        file.fail(QStringLiteral("The file was already given up."));
+    // Rows never written would read as zeros: a picture short of rows is not a picture.
+    if (rowsWritten < h) {
+        int ignored = 0;
+        fits_close_file(f, &ignored);
+        fits_clear_errmsg();
+        f = nullptr;
+        file.fail(QStringLiteral("Rows of the picture were not written."));
+    }
+    int status = 0;
+    if (!recipe.isEmpty())
+        writeRecipeTable(f, recipe, status);
     if (stars && status == 0)
         status = catalogue::appendTable(f, *stars);
     // Closing writes CFITSIO's last buffers: a full disk may show only here.
     fits_close_file(f, &status);
+    f = nullptr;
     if (status != 0)
         file.fail(fitsError(status));
     file.commit();
+}
+
+void writeFits(const QString& path, const photo::PhotoImage& image, const LinearHeader& header,
+               const catalogue::Source* stars)
+{
+    FitsWriter writer(path, image.width, image.height, header);
+    writer.writeRows(0, image);
+    writer.finish(stars);
 }
 
 QByteArray readFitsRecipe(const QString& path)

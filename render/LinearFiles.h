@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace linear {
 
@@ -112,6 +113,38 @@ private:
     QString target;
     std::string temp;
     bool committed = false;
+};
+
+//! The FITS picture of writeFits written a band of rows at a time, so that a picture drawn in bands
+//! never needs to be whole in memory: the header when made, the rows in any order, then the recipe
+//! and the stars by finish(), which puts the file in place. Given up (no file under the name) when
+//! destroyed unfinished. Every failure throws as writeFits does.
+class FitsWriter
+{
+public:
+    FitsWriter(const QString& path, int width, int height, const LinearHeader& header);
+    ~FitsWriter();
+    FitsWriter(const FitsWriter&) = delete;
+    FitsWriter& operator=(const FitsWriter&) = delete;
+
+    //! Writes band, whose width is the picture's, as the picture's rows firstRow (counted from the
+    //! top, as drawn) to firstRow + band.height - 1.
+    void writeRows(int firstRow, const photo::PhotoImage& band);
+    //! Writes the recipe's table and, with stars, the table "STARS", and puts the file in place;
+    //! refuses a picture some of whose rows were not written.
+    void finish(const catalogue::Source* stars = nullptr);
+
+private:
+    void check(int status);
+
+    FileAside file;
+    fitsfile* f = nullptr;
+    int w;
+    int h;
+    QByteArray recipe;
+    std::vector<float> row;
+    std::vector<bool> done; //!< per row of the picture: written
+    int rowsWritten = 0;
 };
 
 } // namespace linear

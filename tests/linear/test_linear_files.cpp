@@ -464,3 +464,57 @@ TEST(LinearFiles, FailedWriteLeavesNoFileAndTheOldOneAsItWas)
     }
     std::signal(SIGXFSZ, oldHandler);
 }
+
+TEST(LinearFits, BandsWrittenInAnyOrderMakeThePictureAndMissingRowsNoFile)
+{
+    const Scene s = smallScene();
+    TempDir dir("fits-bands");
+    const auto band = [&](int from, int rows) {
+        photo::PhotoImage b;
+        b.width = s.width;
+        b.height = rows;
+        const auto at = static_cast<std::ptrdiff_t>(from) * s.width;
+        const auto n = static_cast<std::ptrdiff_t>(rows) * s.width;
+        b.r.assign(s.image.r.begin() + at, s.image.r.begin() + at + n);
+        b.g.assign(s.image.g.begin() + at, s.image.g.begin() + at + n);
+        b.b.assign(s.image.b.begin() + at, s.image.b.begin() + at + n);
+        return b;
+    };
+    const std::string whole = dir.file("whole.fits");
+    const std::string bands = dir.file("bands.fits");
+    linear::writeFits(q(whole), s.image, headerOf(s, kAsciiRecipe));
+    {
+        linear::FitsWriter writer(q(bands), s.width, s.height, headerOf(s, kAsciiRecipe));
+        writer.writeRows(40, band(40, 24));
+        writer.writeRows(0, band(0, 17));
+        writer.writeRows(17, band(17, 23));
+        writer.finish();
+    }
+    Fits a(whole);
+    Fits b(bands);
+    long w = 0, h = 0;
+    EXPECT_EQ(readPlanes(a, w, h), readPlanes(b, w, h));
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+
+    // Rows left out (one band twice instead), rows beyond the picture, and a writer given up:
+    // no file.
+    const std::string partial = dir.file("partial.fits");
+    {
+        linear::FitsWriter writer(q(partial), s.width, s.height, headerOf(s, {}));
+        writer.writeRows(0, band(0, 32));
+        writer.writeRows(0, band(0, 32));
+        EXPECT_THROW(writer.writeRows(40, band(0, 32)), std::runtime_error);
+    }
+    {
+        linear::FitsWriter writer(q(partial), s.width, s.height, headerOf(s, {}));
+        writer.writeRows(0, band(0, 32));
+        writer.writeRows(0, band(0, 32));
+        EXPECT_THROW(writer.finish(), std::runtime_error);
+    }
+    {
+        linear::FitsWriter writer(q(partial), s.width, s.height, headerOf(s, {}));
+        writer.writeRows(0, s.image);
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bands.fits", "whole.fits"}));
+}
