@@ -51,7 +51,7 @@ struct Entry
     float logL = 0.0f;     //!< log10 of the bolometric luminosity, solar units
     float teff = 0.0f;     //!< kelvins
     float visible = 0.0f;  //!< visible luminosity, solar units
-    bool inside = false;   //!< its centre lies on the picture: 0.5 <= x < width + 0.5, same for y
+    bool inside = false;   //!< its centre lies on the picture: 0.5 <= x < width + 0.5, 0.5 < y <= height + 0.5
 };
 
 //! The entry of star i of the scene.

@@ -517,4 +517,25 @@ TEST(LinearFits, BandsWrittenInAnyOrderMakeThePictureAndMissingRowsNoFile)
         writer.writeRows(0, s.image);
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bands.fits", "whole.fits"}));
+
+    // Without noise, the engine's bands (the scene moved up by each band's first row, each star
+    // reaching a band drawn into it) are the picture's rows: a large picture can be drawn and
+    // written a band at a time. (With noise they are not: its numbers follow the band's own rows.)
+    const std::string drawn = dir.file("drawn.fits");
+    {
+        linear::FitsWriter writer(q(drawn), s.width, s.height, headerOf(s, kAsciiRecipe));
+        photo::PhotoRenderer renderer;
+        for (const int from : {0, 24, 48}) {
+            std::vector<double> y = s.y;
+            for (double& v : y)
+                v -= from;
+            photo::PhotoImage part;
+            renderer.renderLinear(photo::PhotoScene{s.x.data(), y.data(), s.stars.data(), s.stars.size()}, s.params, 7,
+                                  s.width, std::min(24, s.height - from), 1, part);
+            writer.writeRows(from, part);
+        }
+        writer.finish();
+    }
+    Fits c(drawn);
+    EXPECT_EQ(readPlanes(a, w, h), readPlanes(c, w, h));
 }
