@@ -93,18 +93,28 @@ QString programLine(const LinearHeader& header)
 // FITS
 // ---------------------------------------------------------------------------------------------
 
+} // namespace
+
 QString fitsError(int status)
 {
     char text[FLEN_STATUS] = {};
     fits_get_errstatus(status, text);
     QString reason = QString::fromLatin1(text);
-    // The detailed messages CFITSIO stacked, the first of which is usually the system's reason.
+    // The first of the detailed messages CFITSIO stacked.
     char message[FLEN_ERRMSG] = {};
     if (fits_read_errmsg(message) != 0)
-        reason += QStringLiteral(": ") + QString::fromLatin1(message);
+        reason += QStringLiteral(": ") + QString::fromLatin1(message).trimmed();
     fits_clear_errmsg();
+    while (reason.endsWith(QLatin1Char(':')) || reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    // CFITSIO does not say why the system refused its bytes; the system's last word does (a full
+    // disk, a file too large).
+    if ((status == WRITE_ERROR || status == FILE_NOT_CREATED) && errno != 0)
+        reason += QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')');
     return reason + QLatin1Char('.');
 }
+
+namespace {
 
 //! The recipe as a header string: JSON keeps its meaning when the line ends and tabs between its
 //! tokens become spaces (inside its strings they are escaped already); other bytes outside

@@ -115,6 +115,9 @@ private:
     bool committed = false;
 };
 
+//! CFITSIO's reason for a status, with the system's for a refused write, ending with a full stop.
+[[nodiscard]] QString fitsError(int status);
+
 //! The FITS picture of writeFits written a band of rows at a time, so that a picture drawn in bands
 //! never needs to be whole in memory: the header when made, the rows in any order, then the recipe
 //! and the stars by finish(), which puts the file in place. Given up (no file under the name) when

@@ -211,16 +211,7 @@ void writeFitsTable(const QString& path, const Source& source)
     file.clear();
     fitsfile* f = nullptr;
     int status = 0;
-    const auto fail = [&] {
-        char text[FLEN_STATUS] = {};
-        fits_get_errstatus(status, text);
-        char message[FLEN_ERRMSG] = {};
-        QString reason = QString::fromLatin1(text);
-        if (fits_read_errmsg(message) != 0)
-            reason += QStringLiteral(": ") + QString::fromLatin1(message);
-        fits_clear_errmsg();
-        file.fail(reason + QLatin1Char('.'));
-    };
+    const auto fail = [&] { file.fail(linear::fitsError(status)); };
     fits_create_diskfile(&f, file.temporary().c_str(), &status);
     if (status != 0)
         fail();
