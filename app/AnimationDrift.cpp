@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The cluster's spin: the animation's drift from frame to frame and the turn of a mouse drag.
 #include "AnimationDrift.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The cluster's spin: the animation state, how it drifts from one frame to the next, and the turn
 // a mouse drag gives. No window: the main window calls these and its tests check them by table.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The frame the noise and tint dialogs share: fixed size, "Appliquer" and "Annuler", labels fitted to the font.
 #include "ApplyCancelDialog.h"
 

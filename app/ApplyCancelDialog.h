@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // What the noise and tint dialogs share: a fixed dialog with "Appliquer" and "Annuler" that
 // remembers, in Cancel, whether its last showing was applied.
 #pragma once

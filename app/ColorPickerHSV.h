@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A compact HSV colour picker: a saturation/value square beside a hue strip.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The small widget factories the main window and the two dialogs are built from: each control is
 // made with its object name, so that it can be found by the name it has in the design. And the
 // program's one kind of message to the user.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The animation's pace: one frame per refresh of the screen, so that the spin turns at the same speed
 // on every machine and in both star modes, and the program rests between frames instead of keeping
 // a core busy. No window: the main window's frame loop calls these and the tests check them by table.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // One guard around every event handler: an error never escapes into Qt; its text is shown in the
 // standard error box and the program goes on with whatever the handler had already changed.
 #pragma once

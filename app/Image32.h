@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The image view: shows a TBitmap32 unscaled at its top-left corner and reports mouse events.
 #pragma once
 

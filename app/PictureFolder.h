@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Where a saved picture and its recipe go: a name made of the date and time that never replaces an
 // earlier picture.
 #pragma once

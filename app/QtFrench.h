@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Qt's own texts in French: the buttons of its standard boxes ("Annuler" for "Cancel") and the
 // menus of its controls, so that they speak the language of the rest of the window.
 #pragma once

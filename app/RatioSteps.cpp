@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // How the zoom bar steps: by a ratio of where it stands.
 #include "RatioSteps.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // How the zoom bar steps: by a ratio of where it stands, so that every arrow click, track click, key
 // and wheel notch changes the picture's scale visibly, whether the cluster is drawn small or large.
 // No window: the bar's glue (TRatioSteps) calls this and the tests check it by table.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The main window's life and its handlers: start-up, resizing, panels, full screen, keys, closing,
 // and the handlers that generate, turn and redraw the cluster (the final-image handlers are in
 // Unit1FinalImage.cpp).

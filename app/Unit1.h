@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The main window: the bottom bar, the picture area with its image view and three option panels,
 // and every handler that turns, redraws, dresses and saves the cluster.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The main window's final-image handlers: foreground stars, noise, tint, the picture history and
 // saving the picture with its recipe. Each one asks the document for the step.
 #include "Unit1.h"

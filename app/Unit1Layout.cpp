@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The main window's construction and layout: the bottom bar, the picture area with its three option
 // panels, the handlers' connections, the tab order, the placing of the open panel below the view, the
 // full-screen layout, and where the dialogs open.

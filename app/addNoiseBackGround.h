@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The modal dialog that asks for the sensor noise: mean, deviation and grey or colour.
 #pragma once
 

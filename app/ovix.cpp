@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The program's entry: the dark look and Qt's texts in French, the main window and the two
 // dialogs, then the event loop.
 #include "DarkStyle.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The tint ring dialog: its controls at their designed places and the choices it opens with.
 #include "teinteOvix.h"
 

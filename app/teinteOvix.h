@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The modal dialog that asks for the tint ring: colour, three radii and intensity.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The random generator's seeding, and the fresh seeds steps record.
 #include "Random.h"
 

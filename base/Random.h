@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The program's random generator (xoshiro256++) as an object: whoever makes a picture owns one and
 // hands it to the steps that draw from it, so two pictures made side by side never share draws.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // What the engine and effect benchmarks share: the 1920 x 1080 canvas, synthetic star images and an
 // engine made without a sprite folder.
 #pragma once

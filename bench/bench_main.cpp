@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Benchmarks of the finishing effects on a full-size still.
 //
 // The still: 100000 stars (Plummer law, diameter 13, spread 0.66) drawn as 13 x 13 sprites at zoom

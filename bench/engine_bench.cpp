@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Benchmarks of the cluster engine: generation, rotation and drawing.
 //
 // The scene: 100000 stars, diameter 13, spread 0.66, Plummer law, drawn at zoom 10 into a 1920 x 1080

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The history's memory and the cost of a version let go, through the picture document.
 //
 // A session as an afternoon at the window makes it: a cluster of 20000 sprite stars, then 200

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Benchmarks of the photographic drawing.
 //
 // The window's scene: 100000 stars of the Plummer law with the "Style M13" preset's shape

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Benchmarks of ovix-render's work at sizes the window never reaches.
 //
 // - Generation of 100000 and of 1000000 stars: the second should cost at most ten times the first.

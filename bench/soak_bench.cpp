@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Soak run of the real window: the animation spins a 100000-star cluster for a long time while,
 // between frames and on a fixed schedule, the parameter bars move, the cluster sprite set and the
 // sprite brightness are chosen again, the star mode switches and the window changes size. It

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The 1920 x 1080 turntable of 100000 sprite stars at the speed of the cores, as frames per second
 // of a run of kRunFrames frames:
 //

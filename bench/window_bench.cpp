@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Benchmarks of the window's frame path: what one frame of the animation costs in the real window
 // (turn, draw, hand the picture to the view, paint, dispatch events), next to the engine's own
 // frame (turn and draw) measured in the same run; and the animation as the program runs it, paced to

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 """Opens a photographic picture ovix-render wrote as FITS and its star catalogue with astropy, and
 checks the light of the brightest stars by aperture photometry with numpy.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Small numeric helpers of the cluster engine, shared by the engine, its tests and its benchmarks.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The OVIX_SIMD cap on the kernel versions the program picks.
 #include "KernelSet.h"
 

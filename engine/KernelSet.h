@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The versions of one hot loop (a plain one and SIMD ones) and the choice among them, made once at
 // run time from what the CPU offers, so that the program runs on any x86-64. OVIX_SIMD=plain, sse41
 // or avx2 in the environment caps that choice, so that a whole run can be made on the plain versions.

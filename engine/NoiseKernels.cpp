@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The sensor noise's transform from uniforms to grey levels: the plain version and the SIMD ones.
 #include "NoiseKernels.h"
 

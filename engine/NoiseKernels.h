@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The versions of the sensor noise's transform from uniforms to grey levels: a plain one and SIMD
 // ones, chosen once at run time. Listed here so that the tests can run the same uniforms through
 // every version.

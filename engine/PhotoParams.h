@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The values of the photographic drawing: the stellar population, the telescope's star image, the
 // camera and the stretch to 8 bits. A recipe records every field; the defaults make a shipped
 // preset look like a long exposure of an old globular cluster through a small telescope.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // An old, metal-poor stellar population.
 //
 // Sources, all approximate and tuned to look right rather than to fit one cluster:

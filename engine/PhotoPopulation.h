@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // An old, metal-poor stellar population: initial masses from the initial mass function, and each
 // star's evolutionary phase, luminosity, temperature and light at the population's age.
 #pragma once

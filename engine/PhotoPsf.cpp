@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The telescope's star image.
 //
 // The Moffat profile (Moffat 1969, A&A 3, 455) fits the images of stars seen through the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The telescope's star image: a Moffat profile integrated over each pixel, stored as stamps for each
 // eighth of a pixel of the star's position and for a range of truncation radii.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The photographic drawing: every star's light spread by the telescope's star image and added into
 // a floating-point picture, the sky and the camera's noise laid over it, then stretched to 8 bits.
 //

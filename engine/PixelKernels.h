@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Painting the turned stars as single pixels: a plain version and the fast ones the CPU allows,
 // chosen once at run time. Every version paints the same pixels in the same order.
 #pragma once

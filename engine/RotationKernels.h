@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Turning every star of the cluster: a plain version and the fast ones the CPU allows, chosen once
 // at run time. Every version gives the same floats bit for bit (NaN payloads aside).
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The plan of one frame of the sprite drawing: which part of which sprite each star stamps where,
 // sorted into bands of 16 rows, then stamped. Private to the engine; its scratch is kept from
 // frame to frame, so that a frame allocates nothing once the picture and the cluster have their size.

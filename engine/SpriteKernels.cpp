@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 #include "SpriteKernels.h"
 
 #if defined(OVIX_X86)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The per-pixel rule of the sprite drawing, with a plain version and the fast ones the CPU allows.
 // The fast versions are chosen once at run time, so the program runs on any x86-64.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Creation, generation, rotation, drawing and sprite sets of the cluster engine.
 #include "globularCluster3D.h"
 

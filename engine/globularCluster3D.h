@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The cluster engine: a cloud of up to 100000 stars, turned in steps of the sine/cosine tables and
 // drawn into a working raster as pixels or sprites, plus the finishing effects on a still.
 #pragma once

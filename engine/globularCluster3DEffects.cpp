@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Finishing effects of the cluster engine: foreground stars, sensor noise and the tint ring.
 // Each one paints over what bmpWorking holds (so effects add up) and ends by copying the whole
 // working raster onto the caller's bitmap.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The failure of a fuzz check: an input the readers accepted or refused in a way they promise not to.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // One input of the image fuzz target: shared by the fuzz target and the regression test, so a file
 // kept under regressions/fuzz_image goes through exactly what the fuzzer ran.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // libFuzzer target: an image file's bytes, decoded the way sprite loading decodes them.
 // No QGuiApplication is created: reading images must work without one.
 #include "ImageInput.h"

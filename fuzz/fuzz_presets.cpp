@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // libFuzzer target: a preset file's text, listed, applied and saved into the way the window does.
 #include "PresetInput.h"
 

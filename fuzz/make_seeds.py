@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 """Writes the fuzz targets' seed files: small valid images of every kind the readers take, a few
 broken ones, and preset files. The seeds are kept in git; run this again after changing it."""
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The history of finished stills: every version is its recipe, and the pixels of a few versions are
 // kept beside it within a bound in bytes; the picture document makes the others again from their
 // recipes when they are picked.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Files that are either written whole or not at all: the preset files, the picture recipes and
 // every file ovix-render writes.
 #pragma once

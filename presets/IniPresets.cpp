@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The preset files read through SimpleIni, with the repairs its reading needs, and saved by editing
 // only the saved preset's lines of the text, checked against what SimpleIni reads.
 #include "IniPresets.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The preset files: one INI section per named set of the four cluster parameters.
 #pragma once
 

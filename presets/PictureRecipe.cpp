@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Picture recipes in JSON: written with Qt's JSON classes, read back strictly (every field known,
 // every value checked against its range before it is converted).
 #include "PictureRecipe.h"

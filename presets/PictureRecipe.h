@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A picture recipe: how a picture was made (the cluster, its turn and drawing, then every finishing
 // step with its own values and seed), and its JSON form. docs/RECIPES.md describes every field.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Folder, file and item names the programs use: what lies beside them (the start-up set, the preset
 // files, the folder of saved pictures) and the fixed items of the window's lists.
 #pragma once

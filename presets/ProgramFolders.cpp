@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Where the program finds its star sets and preset files and where it keeps what the user saves.
 #include "ProgramFolders.h"
 

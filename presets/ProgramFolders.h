@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Where the program finds its star sets and preset files and where it keeps what the user saves:
 // all beside the executable when that folder holds them and may be written (portable use), otherwise
 // the installed data folder for what ships with the program and the user's own folders for the rest.

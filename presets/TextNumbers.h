@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The numbers the window reads from texts: the whole numbers of its lists and of the preset files,
 // and the tint's intensity.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The 32-bit raster every picture, sprite and working canvas of the program lives in.
 #pragma once
 

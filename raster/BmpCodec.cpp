@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // BMP by hand rather than through Qt's reader: the alpha rules below (an all-zero alpha byte in a
 // plain 32-bit file means "opaque", a version-4 or version-5 alpha mask is kept even when every
 // alpha is 0) are not what general image libraries do, and sprites depend on them.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The BMP reader and writer behind imagefile::decodeImage and imagefile::saveBmpFile.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Rounding as the whole program does it: to the nearest integer, halves to the even neighbour.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // ovix-render's command line, read with QCommandLineParser; every value is checked against the range
 // a recipe takes before it is converted.
 #include "CommandLine.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // ovix-render's command line: its options, their values checked one by one, and what they ask for.
 // A wrong option or a value out of range is a usage error, told in one line that names the option.
 #pragma once

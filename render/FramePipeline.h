@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The frames of a turntable drawn, encoded and written at the speed of the cores: frame n + 1 is
 // drawn while frame n is encoded, several frames are encoded at once on worker threads, and the
 // files are written in frame order, so that the bytes are those of the plain loop

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The photographic drawing's linear picture as the files astronomers' tools read: 32-bit floating
 // point FITS and TIFF, and 16-bit PNG, each written beside its name and put in place only when
 // whole, so that a failure (a full disk among them) leaves no file under the name and a file

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The files ovix-render writes for each picture, planned before anything is made: every name
 // resolved and checked against the others and against what is read, then the files of one picture
 // opened together before it is drawn and put in place together once all are written.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The picture document: the engine's set-up, the record of every drawing and step, the history's
 // versions made again from their recipes, and saving a picture with its recipe.
 #include "PictureDocument.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The picture document: the one object through which pictures are made. It owns the cluster engine,
 // the random generator the engine draws from, the recipe of the picture shown and the history of
 // finished versions; the window is a view of it, and ovix-render and the benchmarks drive it too.

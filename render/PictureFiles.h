@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The files ovix-render writes: each one written aside and put in place only when complete, and the
 // picture in the format its name asks for.
 #pragma once

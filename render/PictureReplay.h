@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A picture made from its recipe: the cluster engine driven through exactly the operations the window
 // calls, in the same order and with the recorded seeds, so that a recipe gives its picture bit for bit.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A progress bar on standard error for long work, shown only when standard error is a terminal.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // What ovix-render does with a checked command line.
 #include "RenderJob.h"
 

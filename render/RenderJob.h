@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // What ovix-render does with a checked command line: the recipe made from the recipe file, the preset
 // and the options; the cluster made once; each picture (or frame of a turntable) turned, drawn,
 // finished and written with its recipe and star list.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Files written aside and given their name last; devices and descriptors written into.
 #include "SafeWrite.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // How ovix-render puts its files down without ever destroying what the user has: a file is written
 // without a name (or under a hidden temporary one) in its own folder and given its name only when
 // complete; a device, a FIFO or an open descriptor such as standard output is written into, never

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The truth a photographic picture was drawn from: every star's position in the picture, in the
 // convention FITS readers use, its light in each channel in the picture's units, and what it is.
 //

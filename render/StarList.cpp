@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The stars of a picture as a CSV table, placed by the same rounding and bounds as the drawing.
 #include "StarList.h"
 

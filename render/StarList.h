@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The stars of a picture as a CSV table: where each star lies before and after the turn, where it is
 // drawn, its colour and its sprite.
 #pragma once

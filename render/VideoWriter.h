@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A turntable as one video file: frames streamed to FFmpeg's encoders as they are drawn, in BT.709
 // limited-range YUV 4:2:0, the file written whole or not at all.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // ovix-render: pictures of globular star clusters without a window, from a seed, a recipe or a preset.
 // Exit status 0 when done, 2 for a command line that cannot be taken, 1 for any other failure; every
 // error is one line on standard error.

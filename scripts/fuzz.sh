@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour sanitizers) and runs
 # one of them, starting from its seeds and the corpus earlier runs left (arguments: see usage below).
 #

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Installs the Debian packages the program, its tests and its benchmarks need (skips what is there),
 # and the optional groups named on the command line.
 set -eu

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Renders the program's icon (packaging/io.github.ovix.Ovix.svg) into the PNG sizes that are
 # installed beside it and built into the program: packaging/icons/io.github.ovix.Ovix-<size>.png.
 # Run it after changing the drawing, and commit the PNGs with it.

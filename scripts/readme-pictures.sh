@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Makes the README's pictures again: each docs/pictures/<name>.json is drawn with the shipped star
 # sets into docs/pictures/<name>.png, packed tighter, and the check that keeps them current runs once
 # more. Run it after a change that alters what the program draws, or after adding or changing a

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Installs what is missing, builds the program (Release) and starts it.
 set -eu
 cd "$(dirname "$0")/.."

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Photographs the program's window on a screen of its own (Xvfb), with the stars drawn as sprites
 # and the cluster's properties panel open, into docs/screenshots/ovix-main.png: the screenshot the
 # README shows and the AppStream description points to.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Renders a turntable and a batch of recipes as Slurm job arrays on a one-node cluster started here,
 # and checks the pictures byte for byte against ovix-render run once on this machine.
 #

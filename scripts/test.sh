@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Installs what is missing, builds everything (Release) and runs every test, then the engine tests
 # once more on the plain versions of the SIMD kernels (OVIX_SIMD=plain); then builds the tests again
 # with the address and undefined-behaviour sanitizers and runs them once more.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Writes the sprite sets that ship beside the program, as uncompressed 24-bit BMP files.
 //
 //   makeSprites <output folder>

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 #SBATCH --job-name=ovix-recipes
 #SBATCH --output=ovix-recipes-%A_%a.out
 #SBATCH --cpus-per-task=4

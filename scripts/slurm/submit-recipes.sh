@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Submits a batch of recipes to Slurm: a job array rendering one picture a task (recipes.sbatch, whose
 # list file names a recipe and the picture to write on each line), then a job that runs once every
 # task has succeeded and checks that every picture is there. Prints the jobs' ids. Submitted again,

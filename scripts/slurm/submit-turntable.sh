@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Submits a turntable to Slurm: a job array whose tasks each render a slice of the frames
 # (turntable.sbatch), then a job that runs once every task has succeeded and checks that every frame
 # is there (and, with --video, makes the video of the frames). Prints the jobs' ids.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A program folder made for one test, and the main window opened on it with its two dialogs.
 #pragma once
 

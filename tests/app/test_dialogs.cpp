@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The noise and tint dialogs and the HSV colour picker, driven through their real controls.
 #include "ColorPickerHSV.h"
 #include "ModalCloser.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The final-image panel: foreground stars, noise and tint through their dialogs, the history of
 // versions, redrawing, and saving the picture.
 #include "WindowFixture.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The window under the program's own look (the dark theme and its font), as users see it: lists
 // that drop down with no more rows than they are given, the thin separators of the bottom bar and
 // of the final-image panel, and texts that fit their boxes.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The main window driven through its real controls: start-up, panels, parameter bars, star
 // appearance, animation, mouse drag, full screen, keys and closing.
 #include "WindowFixture.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Saving a preset into a file's text: only the saved section's lines change, or the section is
 // added at the end; everything a person wrote around it stays byte for byte.
 #include "IniPresets.h"

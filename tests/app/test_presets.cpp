@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Named presets in the two INI files: listing, applying, saving, and the files users edit by hand.
 #include "WindowFixture.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Where the program reads and writes, without a window: portable or installed, the folders the sets
 // are listed from, the user's copies of the preset files, the folder pictures are saved into, and the
 // user's folders as the desktop names them.

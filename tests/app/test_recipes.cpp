@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Picture recipes through the real window: a picture made with the controls and saved comes with a
 // recipe that, made into a picture again without the window, gives the saved file byte for byte; each
 // history version keeps its own recipe; the seed of the cluster shown can be read and copied.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The window's rules without a window: the animation's drift, pace and drag step, the numbers read
 // from the texts of lists, the free name of a saved picture and its recipe, and the zoom bar's steps.
 #include "AnimationDrift.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // ovix-render as a user runs it: every usage error gives exit status 2 and one line naming the
 // option; every failure exit status 1, one line naming the file, and no output file left or
 // replaced; a recipe gives the replay library's bytes, with any number of threads and any version

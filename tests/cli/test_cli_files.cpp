@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // What ovix-render does to the files the user has, run as root and as an unprivileged user: every
 // case of a table gives its exit status and its one line, and every file of the working folder is
 // compared byte for byte before and after: devices and FIFOs stay what they are, inputs are never

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 """Checks that every test docs/FAULTS.md names as the proof of a row exists.
 
 Each table row's last cell names files in backquotes (`tests/app/test_x.cpp`), then the tests

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The README's pictures: each recipe in docs/pictures gives, with the shipped star sets, the PNG
 // beside it pixel for pixel, so a change that alters what the program draws shows here first. With
 // OVIX_UPDATE_README_PICTURES=1 (scripts/readme-pictures.sh) the test writes each PNG from its recipe

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Helpers shared by the effect tests: an engine over a small canvas, canvas fixtures, and a
 // generator pinned to chosen outputs.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Foreground stars: sprites stamped by the blue rule, and single pixels and crosses scattered
 // along a run of linear indices.
 #include "EffectsTestSupport.h"

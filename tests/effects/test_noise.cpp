@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Sensor noise: which pixels take noise, the order of the draws, the accuracy of the normal
 // samples against the textbook formula, and the rounding and clamping of the levels.
 #include "EffectsTestSupport.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The tint ring: the weight's bands and their edges, the blue threshold, the centre, and the
 // rounding of the blend.
 #include "EffectsTestSupport.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Helpers shared by the engine tests: temporary sprite folders, tiny BMP files written byte by byte,
 // and the door to the engine's private steps.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Drawing the turned cluster as pixels and as sprites.
 #include "ClusterMath.h"
 #include "EngineTestSupport.h"

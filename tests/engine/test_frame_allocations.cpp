@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A frame of the animation (a turn and a drawing) allocates nothing once the picture and the
 // cluster have their size. Every allocation of this test program goes through the counter below.
 #include "EngineTestSupport.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Bounded random integers, star colours and the generation of a cluster.
 #include "ClusterMath.h"
 #include "EngineTestSupport.h"

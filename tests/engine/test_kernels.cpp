@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Every fast version of each hot loop against the plain one, on random input; which version the
 // program picks under the OVIX_SIMD cap.
 #include "NoiseKernels.h"

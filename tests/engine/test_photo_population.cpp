@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The photographic drawing's population: the mass function, the phases' shares, the luminosities
 // and temperatures of each phase, the order and count of the draws, and the refused values.
 #include "PhotoPopulation.h"

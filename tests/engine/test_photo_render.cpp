@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The photographic drawing: the star image's stamps, light that adds up to the stars' fluxes,
 // aperture photometry, the sky's noise, the stretch, and the same bytes on any number of threads.
 #include "PhotoRender.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The program's generator: bounded integers, the range function and the seeding for tests.
 #include "Random.h"
 

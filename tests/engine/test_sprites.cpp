@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Sprite sets: loading from folders, brightness and saturation.
 #include "EngineTestSupport.h"
 

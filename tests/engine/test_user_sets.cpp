@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Star sets that people make or find themselves: translucent pictures, 32-bit BMP files whose alpha
 // bytes are unused, stray system files in the folder, and files the readers refuse.
 #include "EngineTestSupport.h"

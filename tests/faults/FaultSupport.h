@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Helpers of the fault tests: damaged files, FIFOs that cannot hang a test, a simulated full disk.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Files the program writes and reads besides the sprite sets: preset files edited by hand or
 // standing where no file can be, preset and picture writes that the system refuses or that run out
 // of room. No preset and no picture may be lost, no temporary file may stay behind, and every

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A picture's recipe that cannot be written: the save fails as a refused picture write does, and
 // leaves neither file.
 #include "FaultSupport.h"

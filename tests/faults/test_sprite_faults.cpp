@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Sprite sets that are empty, damaged, or hold stray system files or entries that are not plain
 // files, met at start-up, when a cluster set is chosen and when a foreground set is chosen; set
 // folders removed while the program runs. Each must end in a clear message or a documented result,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Extreme window sizes and closing at awkward moments: a picture area shrunk to a single pixel or
 // to nothing and brought back, the largest picture with every star drawn as a sprite, and the
 // window closed while a handler waits in a dialog or in the event dispatch of a set change.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The picture history: the state after sequences of Save, Undo, Redo and Clear, private copies,
 // and lent versions.
 #include "ImageHistoryManager.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The installed window, started the way the installed program starts (no folder given), from a copy
 // of this test laid beside the installed program by check_install.sh: where it reads the shipped
 // sets and presets, where pictures and presets go in a fresh home, and what the user sees when the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A small photographic scene for the linear files' tests: a few stars of known light on a small
 // picture, drawn by the engine.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The memory a large linear FITS takes to draw and write, measured from outside:
 //   /usr/bin/time -v build/release/tests/linear/linear_memory 16384 16384 10000000 /tmp/big.fits [--no-write]
 // draws stars spread at random over a width x height picture (with the default noise), writes

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Writes a small photographic picture with noise, as FITS with its star table, and its catalogue
 // as CSV and FITS, into the folder named on the command line: the files docs/check_photometry.py
 // is run on.

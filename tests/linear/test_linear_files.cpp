@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The linear picture's files read back by the libraries astronomers' tools are built on: the FITS
 // picture and star table through CFITSIO (and checked by fitsverify), the TIFF through libtiff and
 // the 16-bit PNG through Qt, and every format left untouched by a write that fails.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Our BMP reader, fed with small files written byte by byte.
 #include "BmpBuilder.h"
 #include "ImageFile.h"

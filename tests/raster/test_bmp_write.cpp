@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Writing 32-bit BMP files and reading them back.
 #include "BmpCodec.h"
 #include "ImageFile.h"

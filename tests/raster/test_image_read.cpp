@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Choosing a reader, PNG and the other formats through Qt Gui, and files that cannot be read.
 #include "BmpBuilder.h"
 #include "ImageFile.h"

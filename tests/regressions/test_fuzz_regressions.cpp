@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Replays the files kept for the fuzz targets through the very checks the targets run: the inputs
 // that once broke something (fuzz/regressions/<target>) and the seeds (fuzz/seeds/<target>).
 // A new file dropped into one of those folders is picked up without a rebuild.

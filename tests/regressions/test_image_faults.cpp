@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Faults the image fuzzer found in the image reader, each told as a test of the sound behaviour.
 #include "../raster/BmpBuilder.h"
 

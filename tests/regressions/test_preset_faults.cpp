@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Faults the preset fuzzer found in the preset reader, each told as a test of the sound behaviour.
 #include "IniPresets.h"
 #include "TempDirTest.h"

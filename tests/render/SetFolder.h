@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A program-like folder for the render tests: a cluster set of two sprites and a foreground set of two.
 #pragma once
 

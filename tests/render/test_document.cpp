@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The picture document: a history version whose pixels were let go comes back from its recipe bit
 // for bit, from a kept version it continues or from nothing, and the bound on the kept pixels holds.
 #include "PictureCompare.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Picture recipes in JSON: every value comes back exactly, left-out fields take their defaults, and
 // every bad recipe is refused with one message that names the field and what it accepts.
 #include "PictureRecipe.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Seeded steps and pictures made from recipes: a recorded seed makes its step again bit for bit,
 // whatever the generator went through in between, and a recipe gives the same bytes with every
 // version of the hot loops.

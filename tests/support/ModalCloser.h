@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Drives a modal window that a click is about to open, so that no test can hang on it.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Whether permission bits stop this process, for the tests of refused reads and writes. Root passes
 // over them while it holds its capabilities; ctest runs those tests through without-privileges.sh,
 // which drops every capability, so that they run where the test script runs as root too.

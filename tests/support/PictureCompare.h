@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Whole-picture comparison for the tests. On a mismatch the actual and the expected picture are
 // written as BMP files into the test's output folder (OVIX_TEST_OUTPUT_DIR, given by CMake), where a
 // person can open them, and the failure names both files and the first pixel that differs.

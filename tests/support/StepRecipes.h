@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 #pragma once
 // A picture recipe that uses every field and every kind of finishing step, for the tests that make
 // pictures from recipes. Its sets are "etoilesOvix-test" and "etoilesAvantPlan-test", which each

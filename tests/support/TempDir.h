@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // A fresh folder under the system's temporary folder for a test (or a benchmark), removed with
 // everything in it afterwards, and the few file reads and writes the tests make inside it.
 #pragma once

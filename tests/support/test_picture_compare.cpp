@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The picture comparison the tests share: what it reports, and the two pictures it keeps for a
 // person to look at when a comparison fails.
 #include "PictureCompare.h"

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: The Ovix authors
 # Runs a test program with every capability dropped when started by root, so that permission bits
 # stop it as they stop any user: the tests of read-only folders and files then run where the test
 # script runs as root (continuous integration, containers). The user id stays 0, which keeps every

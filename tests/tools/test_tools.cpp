@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The shipped data: the sprite sets stay what the generator makes, every sprite is an opaque star
 // the program can load that sits cleanly in the sensor noise, and both preset files hold the seven
 // presets with usable values.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // Videos read back by FFmpeg's own programs: frame count, size, rate, colour tags and the recipe as
 // ffprobe finds them; frames decoded by ffmpeg against the pictures drawn; and no file under the
 // name after any failure (refused settings, a full disk, a killed program).
