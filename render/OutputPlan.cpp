@@ -39,9 +39,16 @@ QString roleName(Role role, const FrameNames& names)
 //! when it is to be made.
 std::string identityKey(const output::Target& t)
 {
-    if (t.exists)
-        return "i" + std::to_string(t.dev) + ":" + std::to_string(t.ino);
-    return "p" + t.path();
+    // Built by appending: g++ 12 warns wrongly (-Wrestrict) on a character string plus a temporary.
+    std::string key(1, t.exists ? 'i' : 'p');
+    if (t.exists) {
+        key += std::to_string(t.dev);
+        key += ':';
+        key += std::to_string(t.ino);
+    } else {
+        key += t.path();
+    }
+    return key;
 }
 
 bool sharedDevice(const output::Target& t)
