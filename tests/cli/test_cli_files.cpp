@@ -260,9 +260,9 @@ struct FileCase
     QStringList changed;       //!< the names that may appear or change; every other stays as it was
     bool unprivilegedOnly = false; //!< a refused permission, which root would not meet: run as nobody only
     Out out = Out::Pipe;
-    QByteArray input;
+    QByteArray input{};
     rlim_t limitBytes = 0;
-    std::function<void(const Place&, const ProgramRun&)> check; //!< anything more
+    std::function<void(const Place&, const ProgramRun&)> check{}; //!< anything more
 };
 
 void PrintTo(const FileCase& c, std::ostream* os)
@@ -449,8 +449,9 @@ void runCase(const FileCase& c, const Who& who)
             continue;
         const auto was = before.find(name);
         EXPECT_TRUE(was != before.end()) << "new: " << name.toStdString();
-        if (was != before.end())
+        if (was != before.end()) {
             EXPECT_TRUE(was->second == entry) << "changed: " << name.toStdString();
+        }
     }
     for (const auto& [name, entry] : before)
         EXPECT_TRUE(after.count(name) == 1 || c.changed.contains(name)) << "gone: " << name.toStdString();
@@ -529,8 +530,9 @@ TEST(CliKill, NoFinalNameEverHoldsAPartialFile)
         p.waitForFinished();
         killed += p.exitStatus() == QProcess::CrashExit;
         for (const auto& [name, expected] : {std::pair{"big.bmp", picture}, {"stars.csv", stars}, {"big.json", recipe}}) {
-            if (QFile::exists(place.at(QLatin1String(name))))
+            if (QFile::exists(place.at(QLatin1String(name)))) {
                 EXPECT_TRUE(place.read(QLatin1String(name)) == expected) << name << " holds part of a file, try " << i;
+            }
         }
         for (const QString& name : QDir(place.work()).entryList(QDir::Files | QDir::Hidden))
             if (name.startsWith(QStringLiteral(".ovix-render-")))
@@ -639,8 +641,9 @@ void runExamples(const QStringList& commands)
             ADD_FAILURE() << "an example this test cannot run";
         const ProgramRun r = runShell(folder, command);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
-        if (command.startsWith(QLatin1String("ovix-render")))
+        if (command.startsWith(QLatin1String("ovix-render"))) {
             EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        }
     }
 }
 
