@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-// What the engine and effect benchmarks share: the 1920 x 1080 canvas, synthetic star images and an
-// engine made without a sprite folder.
+// What the engine, effect and photographic benchmarks share: the 1920 x 1080 canvas, synthetic star
+// images, an engine made without a sprite folder and the angles of an animation.
 #pragma once
 
 #include "KernelSet.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -60,5 +61,17 @@ inline std::unique_ptr<TGlobularCluster3D> makeEngine(const char* purpose)
     const testsupport::TempDir folder(std::string(purpose) + "-bench");
     return render::makeEngine(kWidth, kHeight, folder.str());
 }
+
+//! Angles that change at every iteration, as in the animation.
+struct Angles
+{
+    std::int32_t x = 0, y = 0, z = 0;
+    void step()
+    {
+        x = (x + 7) % 2881;
+        y = (y + 13) % 2881;
+        z = (z + 3) % 2881;
+    }
+};
 
 } // namespace benchsupport

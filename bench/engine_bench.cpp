@@ -56,17 +56,7 @@ Scene& scene()
     return s;
 }
 
-//! Angles that change at every iteration, as in the animation.
-struct Angles
-{
-    std::int32_t x = 0, y = 0, z = 0;
-    void step()
-    {
-        x = (x + 7) % 2881;
-        y = (y + 13) % 2881;
-        z = (z + 3) % 2881;
-    }
-};
+using benchsupport::Angles;
 
 void BM_Generate(benchmark::State& state)
 {

@@ -134,16 +134,7 @@ PhotoScene& largeScene()
     return s;
 }
 
-struct Angles
-{
-    std::int32_t x = 0, y = 0, z = 0;
-    void step()
-    {
-        x = (x + 7) % 2881;
-        y = (y + 13) % 2881;
-        z = (z + 3) % 2881;
-    }
-};
+using benchsupport::Angles;
 
 void BM_PhotoFrame(benchmark::State& state)
 {

@@ -627,6 +627,11 @@ void runExamples(const QStringList& commands)
             command = command.mid(command.indexOf(QLatin1String("ovix-render")));
             command.replace(QStringLiteral("'{=$_+=35=}'"), QStringLiteral("35")).replace(QStringLiteral("{}"), QStringLiteral("0"));
         }
+        // The Slurm examples need a cluster: scripts/slurm-test.sh runs the same scripts on a
+        // one-node cluster it starts.
+        if (command.startsWith(QLatin1String("scripts/slurm/")) || command.startsWith(QLatin1String("sh scripts/slurm/")) ||
+            command.startsWith(QLatin1String("sacct ")))
+            continue;
         if (command.startsWith(QLatin1String("ffmpeg")) && !ffmpeg) {
             const QStringList words = command.split(QLatin1Char(' '));
             const QString input = words.value(words.indexOf(QStringLiteral("-i")) + 1);
@@ -637,7 +642,8 @@ void runExamples(const QStringList& commands)
             command += QStringLiteral(" -loglevel error -y");
         else if (command.startsWith(QLatin1String("ovix-render")) && command.contains(QLatin1String("--frames")))
             command += QStringLiteral(" --last-frame 2");
-        else if (!command.startsWith(QLatin1String("ovix-render")) && !command.startsWith(QLatin1String("mkdir")))
+        else if (!command.startsWith(QLatin1String("ovix-render")) && !command.startsWith(QLatin1String("mkdir")) &&
+                 !command.startsWith(QLatin1String("for ")))
             ADD_FAILURE() << "an example this test cannot run";
         const ProgramRun r = runShell(folder, command);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
