@@ -262,13 +262,10 @@ std::string childOutputName(const std::string& folder, DrawMode mode)
 
 } // namespace
 
-// Run by the test below in a copy of this program under a cap of the kernel versions; skipped
-// otherwise. Writes both pictures as the window writes a picture.
-TEST_F(Replay, ChildWritesPictures)
+//! In a copy of this program under a cap of the kernel versions (started by the test below with
+//! kChildOutput set): writes both pictures as the window writes a picture.
+static void writeChildPictures(const char* out, const SetFolder& folder)
 {
-    const char* out = std::getenv(kChildOutput);
-    if (out == nullptr)
-        GTEST_SKIP() << "run by SameBytesWithEveryKernelVersion";
     for (const DrawMode mode : {DrawMode::Pixels, DrawMode::Sprites}) {
         TBitmap32 picture;
         render::renderRecipe(everyStepRecipe(mode), folder.folders(), picture);
@@ -276,10 +273,14 @@ TEST_F(Replay, ChildWritesPictures)
     }
 }
 
+// Runs itself in copies of this program, one per cap of the kernel versions; each copy only
+// writes its pictures, which must all be the same.
 TEST_F(Replay, SameBytesWithEveryKernelVersion)
 {
-    if (std::getenv(kChildOutput) != nullptr)
-        GTEST_SKIP() << "inside a copy";
+    if (const char* out = std::getenv(kChildOutput)) {
+        writeChildPictures(out, folder);
+        return;
+    }
     std::vector<std::vector<std::uint8_t>> reference;
     for (const char* cap : {"plain", "sse41", "avx2"}) {
         SCOPED_TRACE(cap);
@@ -290,7 +291,7 @@ TEST_F(Replay, SameBytesWithEveryKernelVersion)
         env.insert(QLatin1String(kChildOutput), QString::fromStdString(out.str()));
         child.setProcessEnvironment(env);
         child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
-                    {QStringLiteral("--gtest_filter=Replay.ChildWritesPictures")});
+                    {QStringLiteral("--gtest_filter=Replay.SameBytesWithEveryKernelVersion")});
         ASSERT_TRUE(child.waitForFinished(-1));
         ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
         std::vector<std::vector<std::uint8_t>> pictures;
