@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -222,6 +223,8 @@ void TFrmMain::currentModeRedraw()
         return;
     if (RadioButtonPixel->isChecked())
         drawPixels();
+    else if (RadioButtonPhoto->isChecked())
+        drawPhoto();
     else
         drawSprites();
 }
@@ -234,6 +237,15 @@ void TFrmMain::drawPixels()
 void TFrmMain::drawSprites()
 {
     drawCluster(recipes::DrawMode::Sprites);
+}
+
+void TFrmMain::drawPhoto()
+{
+    photo::PhotoParams params = m_document.photo().params;
+    params.exposure = SpinBoxExposition->value();
+    params.seeing = SpinBoxTurbulence->value();
+    m_document.setPhotoParams(params);
+    drawCluster(recipes::DrawMode::Photo);
 }
 
 void TFrmMain::drawCluster(recipes::DrawMode mode)
@@ -397,6 +409,8 @@ void TFrmMain::RadioButtonPixelClick()
     ComboBoxBrightness->setEnabled(false);
     ComboBoxPixelColor->setEnabled(true);
     ComboBoxTypeEtoilesOvix->setEnabled(false);
+    SpinBoxExposition->setEnabled(false);
+    SpinBoxTurbulence->setEnabled(false);
     drawPixels();
 }
 
@@ -405,7 +419,25 @@ void TFrmMain::RadioButtonRealisteClick()
     ComboBoxBrightness->setEnabled(true);
     ComboBoxPixelColor->setEnabled(false);
     ComboBoxTypeEtoilesOvix->setEnabled(true);
+    SpinBoxExposition->setEnabled(false);
+    SpinBoxTurbulence->setEnabled(false);
     drawSprites();
+}
+
+void TFrmMain::RadioButtonPhotoClick()
+{
+    ComboBoxBrightness->setEnabled(false);
+    ComboBoxPixelColor->setEnabled(false);
+    ComboBoxTypeEtoilesOvix->setEnabled(false);
+    SpinBoxExposition->setEnabled(true);
+    SpinBoxTurbulence->setEnabled(true);
+    drawPhoto();
+}
+
+void TFrmMain::PhotoValuesChange()
+{
+    if (RadioButtonPhoto->isChecked())
+        drawPhoto();
 }
 
 void TFrmMain::ComboBoxPixelColorChange()

@@ -22,6 +22,7 @@
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QDoubleSpinBox;
 class QElapsedTimer;
 class QEventLoop;
 class QTimer;
@@ -140,6 +141,11 @@ public:
     QComboBox* ComboBoxTypeEtoilesOvix = nullptr;
     QLabel* Label3 = nullptr;
     QComboBox* ComboBoxBrightness = nullptr;
+    QRadioButton* RadioButtonPhoto = nullptr;
+    QLabel* LabelExposition = nullptr;
+    QDoubleSpinBox* SpinBoxExposition = nullptr;
+    QLabel* LabelTurbulence = nullptr;
+    QDoubleSpinBox* SpinBoxTurbulence = nullptr;
 
     //! Where the sets and preset files are read and where saves go.
     [[nodiscard]] const folders::ProgramFolders& programFolders() const { return m_folders; }
@@ -179,6 +185,9 @@ public:
     void getSubDirectories(const QStringList& Paths);
     void RadioButtonPixelClick();
     void RadioButtonRealisteClick();
+    void RadioButtonPhotoClick();
+    //! The exposure or the seeing changed: the photographic drawing takes them and redraws.
+    void PhotoValuesChange();
     void ComboBoxPixelColorChange();
     void ComboBoxTypeEtoilesOvixClick();
     void ComboBoxBrightnessChange();
@@ -235,6 +244,8 @@ private:
     void drawPixels();
     //! Draws the stars as sprites whatever the mode.
     void drawSprites();
+    //! The cluster as a long exposure through a telescope, with the panel's exposure and seeing.
+    void drawPhoto();
     //! Draws the cluster in mode through the document, turned and zoomed as the engine and the
     //! window hold them.
     void drawCluster(recipes::DrawMode mode);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +46,7 @@ constexpr int kBottomBarHeight = 94;
 constexpr int kPictureAreaDesignHeight = kDesignHeight - kBottomBarHeight;
 constexpr int kHeightPanelOptionOvixEtoiles = 152;
 constexpr int kHeightPanelOptionsAvantPlan = 126;
-constexpr int kHeightPanelTypeOvix = 65;
+constexpr int kHeightPanelTypeOvix = 92;
 
 //! An option panel of the picture area: hidden, as wide as the design, with its bold title at the
 //! top left and its close button "X" at the top right, anchored to the right edge.
@@ -387,6 +388,31 @@ void TFrmMain::buildPanelTypeOvix()
                                       40);
     ComboBoxBrightness->setEnabled(false);
     p->place(ComboBoxBrightness, 682, 32, 80, 24);
+
+    // The photographic drawing on a row of its own below, its values enabled in that mode only.
+    RadioButtonPhoto = radioButton(p, "RadioButtonPhoto", utf8("Photographique"));
+    RadioButtonPhoto->setToolTip(utf8("Une longue pose au télescope : population d'étoiles, turbulence, ciel et bruit"));
+    p->place(RadioButtonPhoto, 8, 62, 130, 22);
+    LabelExposition = label(p, "LabelExposition", utf8("Exposition :"));
+    p->place(LabelExposition, 142, 65, 80, 18);
+    SpinBoxExposition = gui::named<QDoubleSpinBox>(p, "SpinBoxExposition");
+    p->place(SpinBoxExposition, 222, 62, 90, 24);
+    SpinBoxExposition->setRange(0.001, 1000.0);
+    SpinBoxExposition->setDecimals(3);
+    SpinBoxExposition->setValue(1.0);
+    SpinBoxExposition->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
+    SpinBoxExposition->setToolTip(utf8("Multiplie la lumière des étoiles et du ciel"));
+    SpinBoxExposition->setEnabled(false);
+    LabelTurbulence = label(p, "LabelTurbulence", utf8("Turbulence :"));
+    p->place(LabelTurbulence, 326, 65, 84, 18);
+    SpinBoxTurbulence = gui::named<QDoubleSpinBox>(p, "SpinBoxTurbulence");
+    p->place(SpinBoxTurbulence, 410, 62, 80, 24);
+    SpinBoxTurbulence->setRange(0.5, 30.0);
+    SpinBoxTurbulence->setDecimals(1);
+    SpinBoxTurbulence->setSingleStep(0.5);
+    SpinBoxTurbulence->setValue(2.5);
+    SpinBoxTurbulence->setToolTip(utf8("Largeur à mi-hauteur de l'image d'une étoile, en pixels"));
+    SpinBoxTurbulence->setEnabled(false);
 }
 
 void TFrmMain::connectHandlers()
@@ -426,6 +452,9 @@ void TFrmMain::connectHandlers()
     whenChecked(RadioButtonModelGenerique, &TFrmMain::RadioButtonModelGeneriqueClick);
     whenChecked(RadioButtonPixel, &TFrmMain::RadioButtonPixelClick);
     whenChecked(RadioButtonRealiste, &TFrmMain::RadioButtonRealisteClick);
+    whenChecked(RadioButtonPhoto, &TFrmMain::RadioButtonPhotoClick);
+    on(SpinBoxExposition, &QDoubleSpinBox::valueChanged, &TFrmMain::PhotoValuesChange);
+    on(SpinBoxTurbulence, &QDoubleSpinBox::valueChanged, &TFrmMain::PhotoValuesChange);
 
     // Lists react to the user's picks only (activated); selecting from the program raises nothing.
     on(ComboBoxExempleOvix, &QComboBox::activated, &TFrmMain::ComboBoxExempleOvixChange);
@@ -483,7 +512,7 @@ void TFrmMain::setTabOrders()
            ButtonAppliqueTeinte, BitBtn3, ButtonAddEtoileAvantPlan, ButtonRedrawOvix, ComboBoxImageHistory,
            ButtonSupprimerHistorique});
     chain({RadioButtonPixel, ComboBoxPixelColor, RadioButtonRealiste, ComboBoxTypeEtoilesOvix, ComboBoxBrightness,
-           BitBtn1});
+           RadioButtonPhoto, SpinBoxExposition, SpinBoxTurbulence, BitBtn1});
     for (QScrollBar* bar : {ScrollBarNbrEtoiles, ScrollBarDiametre, ScrollBarZoom, ScrollBarEtalement})
         bar->setFocusPolicy(Qt::StrongFocus);
 }

@@ -61,7 +61,8 @@ struct PhotoScene
         engine->create3DGlobularClusterSeeded(0, count, 8, 0.80, maPlummer, 20261216);
         // The population's numbers follow the positions' in the same generator.
         const photo::PhotoPopulation population(params);
-        population.draw(static_cast<std::size_t>(count), [this] { return engine->generator().random(); }, stars);
+        rng::Generator& g = engine->generator();
+        population.draw(static_cast<std::size_t>(count), [&g] { return g.random(); }, stars);
         engine->Rotate(0, 0, 0);
     }
 

@@ -36,6 +36,8 @@ struct PhotoParams
     double stretch = 150.0;  //!< ADU above the black point where the stretch leaves its linear part, > 0
     double softening = 10.0; //!< Q: how strongly bright levels are compressed, 0.01 to 1000
     double blackSigmas = 0.5; //!< black point, in sky-noise standard deviations below the sky level, -10 to 10
+
+    bool operator==(const PhotoParams&) const = default;
 };
 
 //! An empty string when every value of p is within its range (the ranges above), else one line

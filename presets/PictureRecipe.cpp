@@ -28,7 +28,7 @@ namespace {
 constexpr qint64 kMaxFileBytes = qint64(16) << 20;
 
 const char* const kModelNames[] = {"plummer", "generique"};
-const char* const kModeNames[] = {"pixels", "sprites"};
+const char* const kModeNames[] = {"pixels", "sprites", "photo"};
 
 // ---------------------------------------------------------------------------------------------
 // Reading: one clear message per refusal
@@ -267,6 +267,50 @@ Step readStep(const QJsonValue& value, const QString& path)
     }
 }
 
+//! A photographic value: where the recipe gives it, within its range; where not, the default.
+void photoReal(const Fields& f, const char* key, Limits<double> limits, double& value)
+{
+    if (f.has(key))
+        value = realField(f, key, limits);
+}
+
+void photoBool(const Fields& f, const char* key, bool& value)
+{
+    if (f.has(key))
+        value = boolean(f.value(key), f.field(QLatin1String(key)));
+}
+
+//! The "photo" object: every field may be left out and takes its default.
+Photo readPhoto(const QJsonValue& value)
+{
+    const QString accepted = QStringLiteral("an object of the photographic drawing's values");
+    const Fields f(objectOf(value, QStringLiteral("photo"), accepted), QStringLiteral("photo"),
+                   {"age", "feh", "hbColour", "hbSpread", "blueStragglers", "seeing", "beta", "spikes", "spikeShare",
+                    "exposure", "sky", "gain", "readNoise", "noise", "stretch", "softening", "blackSigmas", "seed"});
+    Photo photo;
+    photo::PhotoParams& p = photo.params;
+    photoReal(f, "age", kAgeLimits, p.age);
+    photoReal(f, "feh", kFehLimits, p.feh);
+    photoReal(f, "hbColour", kHbLimits, p.hbColour);
+    photoReal(f, "hbSpread", kHbLimits, p.hbSpread);
+    photoReal(f, "blueStragglers", kBlueStragglerLimits, p.blueStragglers);
+    photoReal(f, "seeing", kSeeingLimits, p.seeing);
+    photoReal(f, "beta", kBetaLimits, p.beta);
+    photoBool(f, "spikes", p.spikes);
+    photoReal(f, "spikeShare", kSpikeShareLimits, p.spikeShare);
+    photoReal(f, "exposure", kExposureLimits, p.exposure);
+    photoReal(f, "sky", kSkyLimits, p.sky);
+    photoReal(f, "gain", kGainLimits, p.gain);
+    photoReal(f, "readNoise", kReadNoiseLimits, p.readNoise);
+    photoBool(f, "noise", p.noise);
+    photoReal(f, "stretch", kStretchLimits, p.stretch);
+    photoReal(f, "softening", kSofteningLimits, p.softening);
+    photoReal(f, "blackSigmas", kBlackPointLimits, p.blackSigmas);
+    if (f.has("seed"))
+        photo.seed = seedField(f, "seed");
+    return photo;
+}
+
 PictureRecipe readRecipe(const QJsonObject& root)
 {
     // The version first: a later version's new fields would otherwise be refused one by one.
@@ -278,7 +322,7 @@ PictureRecipe readRecipe(const QJsonObject& root)
         refuse(QStringLiteral("version"), versionAccepted, version);
     const Fields f(root, QString(),
                    {"version", "model", "stars", "diameter", "zoom", "spread", "seed", "angles", "mode",
-                    "colorScheme", "recolor", "spriteSet", "brightness", "size", "center", "steps"});
+                    "colorScheme", "recolor", "spriteSet", "brightness", "size", "center", "steps", "photo"});
 
     PictureRecipe r;
     r.model = static_cast<Model>(
@@ -331,6 +375,13 @@ PictureRecipe readRecipe(const QJsonObject& root)
         const QJsonArray steps = v.toArray();
         for (qsizetype i = 0; i < steps.size(); ++i)
             r.steps.push_back(readStep(steps.at(i), QStringLiteral("steps[%1]").arg(i)));
+    }
+    // The photographic values belong to the photographic drawing: in another mode they would be
+    // read and then lost at the next save, so they are refused there.
+    if (f.has("photo")) {
+        if (r.mode != DrawMode::Photo)
+            fail(QStringLiteral("Recipe field \"photo\" is only read with \"mode\": \"photo\""));
+        r.photo = readPhoto(f.value("photo"));
     }
     return r;
 }
@@ -411,6 +462,28 @@ QByteArray toJson(const PictureRecipe& recipe)
     for (const Step& s : recipe.steps)
         steps.append(stepJson(s));
     o.insert(QLatin1String("steps"), steps);
+    // Only in mode photo, so that the recipes of the other modes keep their text.
+    if (recipe.mode == DrawMode::Photo) {
+        const photo::PhotoParams& p = recipe.photo.params;
+        o.insert(QLatin1String("photo"), QJsonObject{{"age", p.age},
+                                                     {"feh", p.feh},
+                                                     {"hbColour", p.hbColour},
+                                                     {"hbSpread", p.hbSpread},
+                                                     {"blueStragglers", p.blueStragglers},
+                                                     {"seeing", p.seeing},
+                                                     {"beta", p.beta},
+                                                     {"spikes", p.spikes},
+                                                     {"spikeShare", p.spikeShare},
+                                                     {"exposure", p.exposure},
+                                                     {"sky", p.sky},
+                                                     {"gain", p.gain},
+                                                     {"readNoise", p.readNoise},
+                                                     {"noise", p.noise},
+                                                     {"stretch", p.stretch},
+                                                     {"softening", p.softening},
+                                                     {"blackSigmas", p.blackSigmas},
+                                                     {"seed", seedJson(recipe.photo.seed)}});
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

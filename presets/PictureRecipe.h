@@ -4,6 +4,8 @@
 // step with its own values and seed), and its JSON form. docs/RECIPES.md describes every field.
 #pragma once
 
+#include "PhotoParams.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -42,6 +44,21 @@ inline constexpr Limits<std::int64_t> kForegroundCountLimits{0, 100000};
 inline constexpr Limits<double> kNoiseLevelLimits{0.0, 255.0}; //!< the noise's mean and deviation
 inline constexpr Limits<std::int64_t> kRadiusLimits{0, 100000};  //!< the tint's three radii
 inline constexpr Limits<double> kIntensityLimits{0.0, 1.0};
+// The photographic drawing's values (photo::PhotoParams, whose checkPhotoParams holds the same ranges).
+inline constexpr Limits<double> kAgeLimits{8.0, 14.0};
+inline constexpr Limits<double> kFehLimits{-2.5, -0.5};
+inline constexpr Limits<double> kHbLimits{0.0, 1.0}; //!< the horizontal branch's colour and spread
+inline constexpr Limits<double> kBlueStragglerLimits{0.0, 0.05};
+inline constexpr Limits<double> kSeeingLimits{0.5, 30.0};
+inline constexpr Limits<double> kBetaLimits{1.5, 10.0};
+inline constexpr Limits<double> kSpikeShareLimits{0.0, 0.5};
+inline constexpr Limits<double> kExposureLimits{0.001, 1000.0};
+inline constexpr Limits<double> kSkyLimits{0.0, 1e6};
+inline constexpr Limits<double> kGainLimits{0.01, 1000.0};
+inline constexpr Limits<double> kReadNoiseLimits{0.0, 1000.0};
+inline constexpr Limits<double> kStretchLimits{1e-6, 1e9};
+inline constexpr Limits<double> kSofteningLimits{0.01, 1000.0};
+inline constexpr Limits<double> kBlackPointLimits{-10.0, 10.0};
 
 //! The cluster sprite set a recipe uses when it names none: the one the program starts with.
 inline const QString kDefaultSpriteSet = QStringLiteral("etoilesOvix-noir&blanc-2");
@@ -49,8 +66,17 @@ inline const QString kDefaultSpriteSet = QStringLiteral("etoilesOvix-noir&blanc-
 //! The radial law, as the engine's TmodelOvix (same order).
 enum class Model { Plummer, Generique };
 
-//! How the stars were drawn: one pixel each, or their sprites.
-enum class DrawMode { Pixels, Sprites };
+//! How the stars were drawn: one pixel each, their sprites, or as a long exposure through a telescope.
+enum class DrawMode { Pixels, Sprites, Photo };
+
+//! The values of the photographic drawing and the seed of its camera noise. A recipe reads and
+//! writes them in mode photo only; a value left out takes its default (photo::PhotoParams).
+struct Photo
+{
+    photo::PhotoParams params;
+    std::uint64_t seed = 0;
+    bool operator==(const Photo&) const = default;
+};
 
 //! A new colour for every star after a colour scheme, drawn from its own seed.
 struct Recolor
@@ -135,6 +161,8 @@ struct PictureRecipe
     //! Where the cluster's centre was drawn; none: the picture's centre, (width / 2, height / 2).
     std::optional<Point> center;
     std::vector<Step> steps;
+    //! The photographic drawing's values: used, read and written in mode photo only.
+    Photo photo;
 
     bool operator==(const PictureRecipe&) const = default;
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace render {
 
@@ -83,6 +84,10 @@ void PictureDocument::newCluster(std::int32_t colorMode, std::int32_t stars, std
                                  TmodelOvix model)
 {
     m_engine->create3DGlobularClusterWithPlummerModel(colorMode, stars, diameter, spread, model);
+    // The photographic population comes from the generator as the generation left it, as a recipe
+    // makes it again; the camera's noise gets a seed of its own.
+    m_photoDrawing.setCluster(m_engine->generator());
+    m_photo.seed = rng::freshSeed();
     m_cluster = recipes::PictureRecipe{};
     m_cluster.model = model == maGenerique ? recipes::Model::Generique : recipes::Model::Plummer;
     m_cluster.stars = stars;
@@ -125,14 +130,21 @@ void PictureDocument::resize(std::int32_t width, std::int32_t height)
 void PictureDocument::draw(recipes::DrawMode mode, std::int32_t centreX, std::int32_t centreY, double zoom)
 {
     TBitmap32& picture = target();
-    if (mode == recipes::DrawMode::Pixels)
+    if (mode == recipes::DrawMode::Pixels) {
         m_engine->DrawRotatedGlobularClusterWithPixels(picture, centreX, centreY, static_cast<float>(zoom));
-    else
+    } else if (mode == recipes::DrawMode::Sprites) {
         m_engine->DrawRotatedGlobularClusterWithStars(picture, centreX, centreY, static_cast<float>(zoom));
+    } else {
+        // The photographic frame is far heavier than the others and has the same bytes on any
+        // number of threads, so it takes every core.
+        const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+        m_photoDrawing.draw(*m_engine, m_photo, centreX, centreY, static_cast<float>(zoom), picture, threads);
+    }
 
     copyCluster(m_cluster, m_recipe);
     m_recipe.angles = m_engine->lastRotation();
     m_recipe.mode = mode;
+    m_recipe.photo = mode == recipes::DrawMode::Photo ? m_photo : recipes::Photo{};
     m_recipe.zoom = zoom;
     const TBitmap32& shown = m_picture != nullptr ? *m_picture : m_engine->bmpWorking;
     m_recipe.size = recipes::Size{shown.Width(), shown.Height()};
@@ -198,8 +210,9 @@ std::unique_ptr<TBitmap32> PictureDocument::remake(int index) const
         engine->setImageToBmpWorking(*m_history.GetAt(from));
         applySteps(*engine, recipe, m_setFolders, nothing, m_history.RecipeAt(from)->steps.size());
     } else {
-        engine = makeCluster(recipe, m_setFolders);
-        drawClusterInThreads(*engine, recipe, 1);
+        PhotoDrawing photo;
+        engine = makeCluster(recipe, m_setFolders, nullptr, &photo);
+        drawClusterInThreads(*engine, recipe, 1, &photo);
         applySteps(*engine, recipe, m_setFolders, nothing);
     }
     auto made = std::make_unique<TBitmap32>();
@@ -264,7 +277,7 @@ void PictureDocument::holdCluster(const recipes::PictureRecipe& recipe)
     if (m_engine && m_holdsCluster && cluster == m_cluster)
         return;
     m_holdsCluster = false;
-    m_engine = makeCluster(recipe, m_setFolders, &m_random);
+    m_engine = makeCluster(recipe, m_setFolders, &m_random, &m_photoDrawing);
     m_cluster = std::move(cluster);
     m_holdsCluster = true;
 }
@@ -273,7 +286,9 @@ void PictureDocument::replay(const recipes::PictureRecipe& recipe, unsigned thre
                              const std::function<void(std::size_t)>& beforeStep)
 {
     holdCluster(recipe);
-    drawClusterInThreads(*m_engine, recipe, threads);
+    drawClusterInThreads(*m_engine, recipe, threads, &m_photoDrawing);
+    if (recipe.mode == recipes::DrawMode::Photo)
+        m_photo = recipe.photo;
     if (m_picture != nullptr)
         m_picture->Assign(m_engine->bmpWorking);
     if (!beforeStep) {

@@ -7,6 +7,7 @@
 
 #include "ImageHistoryManager.h"
 #include "PictureRecipe.h"
+#include "PictureReplay.h"
 #include "Random.h"
 #include "globularCluster3D.h"
 
@@ -79,7 +80,21 @@ public:
     void resize(std::int32_t width, std::int32_t height);
     //! Draws the turned cluster in mode at (centreX, centreY) with zoom (narrowed to single
     //! precision for the drawing, kept whole in the recipe): the picture is now the cluster alone.
+    //! The photographic mode draws with photoParams and the cluster's noise seed, on every core
+    //! (the same bytes as on one); it throws std::invalid_argument for values out of range.
     void draw(recipes::DrawMode mode, std::int32_t centreX, std::int32_t centreY, double zoom);
+
+    //! The photographic drawing's values for the next drawings in that mode.
+    void setPhotoParams(const photo::PhotoParams& params) { m_photo.params = params; }
+    //! The photographic values and the noise seed the next photographic drawing uses: the seed is
+    //! drawn afresh with each new cluster, so that the frames of one cluster share their noise.
+    [[nodiscard]] const recipes::Photo& photo() const noexcept { return m_photo; }
+    //! The stars of the last photographic drawing of the cluster the engine holds (for star lists);
+    //! null when it has not been drawn in that mode.
+    [[nodiscard]] const std::vector<photo::PhotoStar>* photoPopulation() const noexcept
+    {
+        return m_photoDrawing.drawnPopulation();
+    }
 
     // --- Finishing steps --------------------------------------------------------------------------
 
@@ -145,6 +160,10 @@ private:
     bool m_holdsCluster = false;
     //! How the picture shown was made.
     recipes::PictureRecipe m_recipe;
+    //! The population of the cluster the engine holds and the photographic renderer.
+    PhotoDrawing m_photoDrawing;
+    //! The photographic values and noise seed of the next photographic drawing.
+    recipes::Photo m_photo;
 };
 
 } // namespace render

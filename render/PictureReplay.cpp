@@ -61,7 +61,7 @@ void changeBrightness(TGlobularCluster3D& engine, std::int64_t amount)
 }
 
 std::unique_ptr<TGlobularCluster3D> makeCluster(const recipes::PictureRecipe& recipe, const QStringList& setFolders,
-                                                rng::Generator* random)
+                                                rng::Generator* random, PhotoDrawing* photo)
 {
     // As the window: the engine is created with the set, then the tables; a brightness change
     // reloads the set from the same folder and reworks it.
@@ -70,6 +70,9 @@ std::unique_ptr<TGlobularCluster3D> makeCluster(const recipes::PictureRecipe& re
         changeBrightness(*engine, *recipe.brightness);
     engine->create3DGlobularClusterSeeded(recipe.colorScheme, recipe.stars, recipe.diameter, recipe.spread,
                                           engineModel(recipe.model), recipe.seed);
+    // Before the recolour, which seeds the generator again.
+    if (photo != nullptr)
+        photo->setCluster(engine->generator());
     if (recipe.recolor)
         engine->setStarsColorTypeSeeded(recipe.recolor->scheme, recipe.recolor->seed);
     return engine;
@@ -82,11 +85,53 @@ void loadStepSet(TGlobularCluster3D& engine, const recipes::ForegroundStars& ste
         engine.loadStarsAvantPlanType1(path);
 }
 
+void PhotoDrawing::setCluster(const rng::Generator& afterGeneration)
+{
+    m_after = afterGeneration;
+    m_hasCluster = true;
+    m_hasPopulation = false;
+}
+
+const std::vector<photo::PhotoStar>& PhotoDrawing::population(const photo::PhotoParams& params, std::size_t n)
+{
+    if (!m_hasCluster)
+        throw std::logic_error("the photographic drawing holds no cluster");
+    const photo::PhotoParams& was = m_populationParams;
+    const bool same = m_hasPopulation && m_stars.size() == n && was.age == params.age && was.feh == params.feh &&
+                      was.hbColour == params.hbColour && was.hbSpread == params.hbSpread &&
+                      was.blueStragglers == params.blueStragglers;
+    if (!same) {
+        const photo::PhotoPopulation population(params); // throws for values out of range
+        rng::Generator g = m_after; // a copy: the cluster's generator is left where it stands
+        population.draw(n, [&g] { return g.random(); }, m_stars);
+        m_populationParams = params;
+        m_hasPopulation = true;
+    }
+    return m_stars;
+}
+
+void PhotoDrawing::draw(TGlobularCluster3D& engine, const recipes::Photo& photo, std::int32_t centreX,
+                        std::int32_t centreY, float zoom, TBitmap32& picture, unsigned threads)
+{
+    const std::string wrong = photo::checkPhotoParams(photo.params);
+    if (!wrong.empty())
+        throw std::invalid_argument(wrong);
+    const std::vector<TCartesien>& turned = engine.TreeDimensionFormRotated;
+    const std::vector<photo::PhotoStar>& stars = population(photo.params, turned.size());
+    photo::projectStars(turned.data(), turned.size(), centreX, centreY, zoom, m_x, m_y);
+    const photo::PhotoScene scene{m_x.data(), m_y.data(), stars.data(), turned.size()};
+    m_renderer.render(scene, photo.params, photo.seed, engine.bmpWorking, threads);
+    engine.bmpWorking.DrawTo(picture, 0, 0);
+}
+
 namespace {
 
 //! The turn and the drawing of drawCluster, on threads threads (1: the window's own operations).
-void turnAndDraw(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, TBitmap32& picture, unsigned threads)
+void turnAndDraw(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, TBitmap32& picture, unsigned threads,
+                 PhotoDrawing* photo)
 {
+    if (recipe.mode == recipes::DrawMode::Photo && (photo == nullptr || !photo->holdsCluster()))
+        throw std::invalid_argument("the photographic drawing needs the population made with the cluster");
     if (engine.bmpWorking.Width() != recipe.size.width || engine.bmpWorking.Height() != recipe.size.height)
         engine.setCanvasDimension(recipe.size.width, recipe.size.height);
     engine.RotateInThreads(recipe.angles[0], recipe.angles[1], recipe.angles[2], threads);
@@ -94,22 +139,26 @@ void turnAndDraw(TGlobularCluster3D& engine, const recipes::PictureRecipe& recip
     const auto zoom = static_cast<float>(recipe.zoom);
     if (recipe.mode == recipes::DrawMode::Pixels)
         engine.DrawRotatedGlobularClusterWithPixelsInBands(picture, c.x, c.y, zoom, threads);
-    else
+    else if (recipe.mode == recipes::DrawMode::Sprites)
         engine.DrawRotatedGlobularClusterWithStarsInBands(picture, c.x, c.y, zoom, threads);
+    else
+        photo->draw(engine, recipe.photo, c.x, c.y, zoom, picture, threads);
 }
 
 } // namespace
 
-void drawCluster(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, TBitmap32& picture)
+void drawCluster(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, TBitmap32& picture,
+                 PhotoDrawing* photo)
 {
     picture.SetSize(recipe.size.width, recipe.size.height);
-    turnAndDraw(engine, recipe, picture, 1);
+    turnAndDraw(engine, recipe, picture, 1, photo);
 }
 
-void drawClusterInThreads(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, unsigned threads)
+void drawClusterInThreads(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, unsigned threads,
+                          PhotoDrawing* photo)
 {
     TBitmap32 nothing; // an empty destination: the drawing's copy has nowhere to go and is skipped
-    turnAndDraw(engine, recipe, nothing, threads);
+    turnAndDraw(engine, recipe, nothing, threads, photo);
 }
 
 void applyStep(TGlobularCluster3D& engine, const recipes::Step& step, TBitmap32& picture)
@@ -146,8 +195,9 @@ void applySteps(TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe
 
 void renderRecipe(const recipes::PictureRecipe& recipe, const QStringList& setFolders, TBitmap32& picture)
 {
-    const std::unique_ptr<TGlobularCluster3D> engine = makeCluster(recipe, setFolders);
-    drawCluster(*engine, recipe, picture);
+    PhotoDrawing photo;
+    const std::unique_ptr<TGlobularCluster3D> engine = makeCluster(recipe, setFolders, nullptr, &photo);
+    drawCluster(*engine, recipe, picture, &photo);
     applySteps(*engine, recipe, setFolders, picture);
 }
 

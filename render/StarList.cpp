@@ -4,6 +4,7 @@
 #include "StarList.h"
 
 #include "ClusterMath.h"
+#include "PhotoRender.h"
 #include "Rounding.h"
 
 #include <charconv>
@@ -39,7 +40,8 @@ void appendColor(QByteArray& out, TColor32 color)
 
 } // namespace
 
-void writeStarList(output::OutputFile& file, const TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe)
+void writeStarList(output::OutputFile& file, const TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe,
+                   const std::vector<photo::PhotoStar>* population)
 {
     const Tpolygone& generated = engine.TreeDimensionForm;
     const Tpolygone& turned = engine.TreeDimensionFormRotated;
@@ -49,19 +51,25 @@ void writeStarList(output::OutputFile& file, const TGlobularCluster3D& engine, c
     const recipes::Point center = recipe.drawingCenter();
     const double zoom = static_cast<float>(recipe.zoom); // narrowed as the drawing narrows it
     const bool sprites = recipe.mode == recipes::DrawMode::Sprites;
+    const bool photographic = recipe.mode == recipes::DrawMode::Photo;
+    const bool physics = photographic && population != nullptr && population->size() >= n;
+    const double level = recipe.photo.params.exposure * photo::kLevelPerSun;
 
     // As the drawings place them: pixels one row above the centre; sprites by their top-left corner,
     // one offset for all taken from the first star's sprite.
     const TBitmap32* first = n > 0 ? generated[0].star : nullptr;
     const double offset = sprites && first != nullptr ? cluster::halfRoundedEven(first->Width()) : 0.0;
-    const std::int64_t originY = sprites ? center.y : static_cast<std::int64_t>(center.y) - 1;
+    const std::int64_t originY = sprites || photographic ? center.y : static_cast<std::int64_t>(center.y) - 1;
     std::unordered_map<const TBitmap32*, std::size_t> spriteIndex;
     for (std::size_t k = 0; k < engine.bmpstarsOvix.size(); ++k)
         spriteIndex.emplace(engine.bmpstarsOvix[k].get(), k);
 
     QByteArray out;
     out.reserve(1 << 20);
-    out.append(kHeader).append('\n');
+    out.append(kHeader);
+    if (photographic)
+        out.append(',').append(kPhotoColumns);
+    out.append('\n');
     for (std::size_t i = 0; i < n; ++i) {
         const TCartesien& g = generated[i];
         const TCartesien& t = turned[i];
@@ -72,14 +80,20 @@ void writeStarList(output::OutputFile& file, const TGlobularCluster3D& engine, c
         }
         std::int32_t rx = 0;
         std::int32_t ry = 0;
-        const bool placed = tryRoundToInt32(static_cast<double>(t.x) * zoom - offset, rx) &&
-                            tryRoundToInt32(static_cast<double>(t.y) * zoom - offset, ry);
+        // The photographic drawing places the light at the projected position itself: the nearest
+        // pixel is the one of the position with the centre added, rounded once.
+        const bool placed = photographic ? tryRoundToInt32(static_cast<double>(t.x) * zoom + center.x, rx) &&
+                                               tryRoundToInt32(static_cast<double>(t.y) * zoom + center.y, ry)
+                                         : tryRoundToInt32(static_cast<double>(t.x) * zoom - offset, rx) &&
+                                               tryRoundToInt32(static_cast<double>(t.y) * zoom - offset, ry);
         bool drawn = false;
         out.append(',');
         if (placed) {
-            const std::int64_t x = static_cast<std::int64_t>(rx) + center.x;
-            const std::int64_t y = static_cast<std::int64_t>(ry) + originY;
-            if (sprites)
+            const std::int64_t x = static_cast<std::int64_t>(rx) + (photographic ? 0 : center.x);
+            const std::int64_t y = static_cast<std::int64_t>(ry) + (photographic ? 0 : originY);
+            if (photographic)
+                drawn = x >= 0 && x < W && y >= 0 && y < H;
+            else if (sprites)
                 drawn = g.star != nullptr && x >= 0 && y >= 0 && x + g.star->Width() <= W && y + g.star->Height() <= H;
             else
                 drawn = x > 0 && x < W && y > 0 && y < H;
@@ -97,6 +111,21 @@ void writeStarList(output::OutputFile& file, const TGlobularCluster3D& engine, c
             const auto found = spriteIndex.find(g.star);
             if (found != spriteIndex.end())
                 appendInt(out, static_cast<std::int64_t>(found->second));
+        }
+        if (physics) {
+            const photo::PhotoStar& star = (*population)[i];
+            out.append(',');
+            appendFloat(out, star.mass);
+            out.append(',').append(photo::phaseName(star.phase)).append(',');
+            appendFloat(out, star.logL);
+            out.append(',');
+            appendFloat(out, star.teff);
+            for (const float c : {star.light.r, star.light.g, star.light.b}) {
+                out.append(',');
+                appendFloat(out, static_cast<float>(c * level));
+            }
+        } else if (photographic) {
+            out.append(",,,,,,,");
         }
         out.append('\n');
         if (out.size() >= (1 << 20)) {

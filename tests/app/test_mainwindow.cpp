@@ -145,6 +145,11 @@ void TestMainWindow::controlsCarryTheirNamesTextsAndRanges_data()
         << utf8("La formule générique à été proposé par l'IA (intelligence artificielle)");
     QTest::newRow("RadioButtonPixel") << "RadioButtonPixel" << utf8("Pixels :") << QString();
     QTest::newRow("RadioButtonRealiste") << "RadioButtonRealiste" << utf8("Bitmap") << QString();
+    QTest::newRow("RadioButtonPhoto")
+        << "RadioButtonPhoto" << utf8("Photographique")
+        << utf8("Une longue pose au télescope : population d'étoiles, turbulence, ciel et bruit");
+    QTest::newRow("LabelExposition") << "LabelExposition" << utf8("Exposition :") << QString();
+    QTest::newRow("LabelTurbulence") << "LabelTurbulence" << utf8("Turbulence :") << QString();
     QTest::newRow("Label13") << "Label13" << utf8("Chossir entre étoiles sous forme de pixels ou de bitmaps")
                              << QString();
     QTest::newRow("Label7") << "Label7" << utf8("Type étoile : ") << QString();

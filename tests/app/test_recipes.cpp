@@ -13,6 +13,7 @@
 #include "PictureReplay.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -65,6 +66,7 @@ private slots:
     void savedRecipeRemakesTheSavedPicture_data();
     void savedRecipeRemakesTheSavedPicture();
     void historyVersionsKeepTheirOwnRecipes();
+    void photographicPictureRemadeFromItsRecipe();
     void versionOfAnotherSizeRedrawnKeepsItsCentre();
     void everySavedPictureHasItsRecipeBesideIt();
     void seedFieldShowsTheClusterSeed();
@@ -164,6 +166,57 @@ void TestRecipes::savedRecipeRemakesTheSavedPicture()
         QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
         QVERIFY2(bytesOf(out) == savedBytes, threads);
     }
+    QVERIFY(w->errors.isEmpty());
+}
+
+void TestRecipes::photographicPictureRemadeFromItsRecipe()
+{
+    TFrmMain* m = w->window;
+    m->ButtonTypeOvix->click();
+    QVERIFY(!m->SpinBoxExposition->isEnabled());
+    m->RadioButtonPhoto->click();
+    QVERIFY(m->RadioButtonPhoto->isChecked());
+    QVERIFY(m->SpinBoxExposition->isEnabled() && m->SpinBoxTurbulence->isEnabled());
+    QVERIFY(!m->ComboBoxTypeEtoilesOvix->isEnabled());
+    m->SpinBoxExposition->setValue(3.0);
+    m->SpinBoxTurbulence->setValue(1.5);
+    runAnimation(m, 3);
+    m->ScrollBarZoom->setValue(m->ScrollBarZoom->value() + 500);
+    m->ButtonOptionsAvantPlan->click();
+    m->ButtonAddEtoileAvantPlanPixels->click();
+    QCOMPARE(m->ComboBoxImageHistory->count(), 1);
+
+    const QString saved = savePicture(m);
+    QVERIFY(!saved.isEmpty());
+    const recipes::PictureRecipe recipe = recipes::readRecipeFile(pictures::recipePathOf(saved));
+    QCOMPARE(recipe.mode, recipes::DrawMode::Photo);
+    QCOMPARE(recipe.photo.params.exposure, 3.0);
+    QCOMPARE(recipe.photo.params.seeing, 1.5);
+    QCOMPARE(recipe.angles, m->shape3d->lastRotation());
+    QVERIFY(recipe.angles != (std::array<std::int32_t, 3>{0, 0, 0}));
+    QCOMPARE(static_cast<int>(recipe.steps.size()), 1);
+
+    // The recipe makes the saved file again, through the library and through ovix-render on one
+    // thread and on several.
+    const QByteArray savedBytes = bytesOf(saved);
+    QVERIFY(!savedBytes.isEmpty());
+    QVERIFY(replayedBytes(recipe, *folder) == savedBytes);
+    for (const char* threads : {"1", "3"}) {
+        const QString out = folder->file(QStringLiteral("photo-%1.bmp").arg(QLatin1String(threads)));
+        QProcess program;
+        program.start(QStringLiteral(OVIX_RENDER_PROGRAM),
+                      {QStringLiteral("--recipe"), pictures::recipePathOf(saved), QStringLiteral("--sets-folder"),
+                       folder->path(), QStringLiteral("--threads"), QLatin1String(threads), QStringLiteral("-o"), out});
+        QVERIFY(program.waitForFinished(-1));
+        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+        QVERIFY2(bytesOf(out) == savedBytes, threads);
+    }
+
+    // Back to the sprites, the next drawing and its recipe are the sprites' again.
+    m->RadioButtonRealiste->click();
+    QVERIFY(!m->SpinBoxExposition->isEnabled());
+    QCOMPARE(m->pictureRecipe().mode, recipes::DrawMode::Sprites);
+    QCOMPARE(m->pictureRecipe().photo, recipes::Photo{});
     QVERIFY(w->errors.isEmpty());
 }
 

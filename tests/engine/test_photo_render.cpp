@@ -415,7 +415,8 @@ TEST(PhotoRender, StyleM13ClusterGlowsBrighterToItsCentreWithoutAWhitePlateau)
     engine->PrecalculeSinCos(0.125);
     engine->create3DGlobularClusterSeeded(0, 100000, 8, 0.80, maPlummer, 1);
     std::vector<PhotoStar> stars;
-    photo::PhotoPopulation(PhotoParams{}).draw(100000, [&] { return engine->generator().random(); }, stars);
+    rng::Generator& g = engine->generator();
+    photo::PhotoPopulation(PhotoParams{}).draw(100000, [&g] { return g.random(); }, stars);
     engine->Rotate(0, 0, 0);
     std::vector<double> x, y;
     photo::projectStars(engine->TreeDimensionFormRotated.data(), stars.size(), 960, 540, 5.0f, x, y);

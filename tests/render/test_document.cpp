@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +137,75 @@ TEST(PictureDocument, AVersionThatCannotBeMadeAgainChangesNothing)
     EXPECT_THROW((void)s->document.showVersion(0), std::runtime_error);
     EXPECT_EQ(s->document.recipe(), before);
     EXPECT_SAME_PICTURE(s->view, *s->frames.back());
+}
+
+// The photographic mode as the window drives it: frames of a turning cluster with finishing steps,
+// kept as versions. Every version comes back from its recipe (and its JSON) bit for bit, on one
+// thread or several, through the document and through renderRecipe.
+TEST(PictureDocument, PhotographicVersionsAreMadeAgainBitForBit)
+{
+    SetFolder sets;
+    TBitmap32 view;
+    render::PictureDocument document(sets.folders(), 0); // no pixels kept beyond the shown version
+    rng::pinRandomizeForTests(5000);
+    view.SetSize(kWidth, kHeight);
+    document.open(kWidth, kHeight, sets.set("etoilesOvix-test"));
+    document.setPicture(&view);
+    document.newCluster(4, 3000, 10, 0.6, maPlummer);
+    photo::PhotoParams params;
+    params.seeing = 1.8;
+    params.spikes = true;
+    params.exposure = 30.0;
+    params.age = 10.5;
+    document.setPhotoParams(params);
+
+    std::vector<std::unique_ptr<TBitmap32>> frames;
+    const auto keep = [&] {
+        document.addVersion();
+        frames.push_back(std::make_unique<TBitmap32>());
+        frames.back()->Assign(view);
+    };
+    document.turn(100, 200, 300);
+    document.draw(DrawMode::Photo, kWidth / 2, kHeight / 2, 6.0);
+    keep();
+    document.addNoise(Noise{6.0, 3.0, true, 0});
+    keep();
+    document.turn(140, 200, 300); // the next frame of an animation: same cluster, same noise seed
+    document.draw(DrawMode::Photo, kWidth / 2, kHeight / 2, 6.0);
+    keep();
+    rng::unpinRandomize();
+
+    const PictureRecipe& last = document.recipe();
+    EXPECT_EQ(last.mode, DrawMode::Photo);
+    EXPECT_EQ(last.photo.params, params);
+    EXPECT_EQ(last.photo.seed, document.photo().seed);
+    EXPECT_EQ(document.history().RecipeAt(0)->photo.seed, last.photo.seed);
+    EXPECT_NE(std::memcmp(frames[0]->ScanLine(0), frames[2]->ScanLine(0), kFrameBytes), 0) << "the turn shows";
+
+    // Something was drawn: the core of the cluster is far brighter than the sky.
+    unsigned brightest = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            brightest = std::max(brightest, static_cast<unsigned>(view.Pixel(x, y) & 0xFFu));
+    EXPECT_GT(brightest, 200u);
+
+    for (int i = 0; i < document.history().GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        const std::unique_ptr<TBitmap32> made = document.versionPixels(i);
+        ASSERT_NE(made, nullptr);
+        EXPECT_SAME_PICTURE(*made, *frames[static_cast<std::size_t>(i)]);
+
+        const PictureRecipe recipe = fromJson(toJson(*document.history().RecipeAt(i)));
+        TBitmap32 rendered;
+        render::renderRecipe(recipe, sets.folders(), rendered);
+        EXPECT_SAME_PICTURE(rendered, *frames[static_cast<std::size_t>(i)]);
+        for (const unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(threads);
+            render::PictureDocument other(sets.folders());
+            other.replay(recipe, threads);
+            EXPECT_SAME_PICTURE(other.picture(), *frames[static_cast<std::size_t>(i)]);
+        }
+    }
 }
 
 } // namespace

@@ -132,6 +132,65 @@ TEST(RecipeJson, LeftOutFieldsTakeTheirDefaults)
     EXPECT_FALSE(toJson(r).contains("brightness"));
 }
 
+TEST(RecipeJson, PhotographicValuesComeBackExactlyAndOnlyInThatMode)
+{
+    PictureRecipe r = fullRecipe();
+    r.mode = DrawMode::Photo;
+    photo::PhotoParams& p = r.photo.params;
+    p.age = 13.7;
+    p.feh = -2.0 / 3.0 - 1.0;
+    p.hbColour = 0.1 + 0.2;
+    p.hbSpread = 0.0;
+    p.blueStragglers = 0.05;
+    p.seeing = 1.0 / 3.0 + 1.0;
+    p.beta = 1.5;
+    p.spikes = true;
+    p.spikeShare = 0.5;
+    p.exposure = 0.001;
+    p.sky = 1e6;
+    p.gain = 0.7;
+    p.readNoise = 0.0;
+    p.noise = false;
+    p.stretch = 1e-6;
+    p.softening = 1000.0;
+    p.blackSigmas = -10.0;
+    r.photo.seed = std::numeric_limits<std::uint64_t>::max() - 1;
+    const QByteArray text = toJson(r);
+    const PictureRecipe back = fromJson(text);
+    EXPECT_EQ(back, r) << text.toStdString();
+    EXPECT_EQ(toJson(back), text);
+    EXPECT_TRUE(text.contains("\"mode\": \"photo\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"seed\": \"18446744073709551614\"")) << text.toStdString();
+
+    // The other modes write no photographic values, whatever the recipe holds: their text is as before.
+    for (const DrawMode mode : {DrawMode::Pixels, DrawMode::Sprites}) {
+        PictureRecipe other = r;
+        other.mode = mode;
+        EXPECT_FALSE(toJson(other).contains("photo")) << toJson(other).toStdString();
+    }
+}
+
+TEST(RecipeJson, LeftOutPhotographicValuesTakeTheirDefaults)
+{
+    QJsonObject o = minimalObject();
+    o["mode"] = "photo";
+    const PictureRecipe bare = fromJson(textOf(o));
+    EXPECT_EQ(bare.mode, DrawMode::Photo);
+    EXPECT_EQ(bare.photo, Photo{});
+
+    o["photo"] = QJsonObject{{"seeing", 4.5}, {"spikes", true}, {"seed", "77"}};
+    const PictureRecipe some = fromJson(textOf(o));
+    Photo expected;
+    expected.params.seeing = 4.5;
+    expected.params.spikes = true;
+    expected.seed = 77;
+    EXPECT_EQ(some.photo, expected);
+    // Written back whole: every value is in the text from then on.
+    const QByteArray text = toJson(some);
+    for (const char* key : {"\"age\": 12", "\"exposure\": 1", "\"seeing\": 4.5", "\"noise\": true", "\"seed\": \"77\""})
+        EXPECT_TRUE(text.contains(key)) << key << "\n" << text.toStdString();
+}
+
 TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
 {
     struct Case
@@ -142,6 +201,12 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
     };
     const auto step = [](QJsonObject s) {
         return [s](QJsonObject& o) { o["steps"] = QJsonArray{s}; };
+    };
+    const auto photo = [](QJsonObject values, const char* mode = "photo") {
+        return [values, mode](QJsonObject& o) {
+            o["mode"] = QLatin1String(mode);
+            o["photo"] = values;
+        };
     };
     const QJsonObject tint{{"type", "tint"}, {"color", "#fa8072"}, {"inner", 4},
                            {"central", 32},  {"outer", 300},       {"intensity", 0.1}};
@@ -157,7 +222,7 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
          "Recipe field \"version\" is missing: expected 1 (the version this program reads)"},
         {"an unknown field", [](QJsonObject& o) { o["colour"] = "red"; },
          "Recipe field \"colour\" is unknown; accepted here: version, model, stars, diameter, zoom, spread, seed, "
-         "angles, mode, colorScheme, recolor, spriteSet, brightness, size, center, steps"},
+         "angles, mode, colorScheme, recolor, spriteSet, brightness, size, center, steps, photo"},
         {"no seed", [](QJsonObject& o) { o.remove("seed"); },
          "Recipe field \"seed\" is missing: expected a seed written as a text of decimal digits, such as \"42\""},
         {"a seed as a number", [](QJsonObject& o) { o["seed"] = 1234; },
@@ -183,7 +248,7 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
         {"an unknown model", [](QJsonObject& o) { o["model"] = "king"; },
          "Recipe field \"model\": expected one of \"plummer\", \"generique\", found \"king\""},
         {"an unknown mode", [](QJsonObject& o) { o["mode"] = "lines"; },
-         "Recipe field \"mode\": expected one of \"pixels\", \"sprites\", found \"lines\""},
+         "Recipe field \"mode\": expected one of \"pixels\", \"sprites\", \"photo\", found \"lines\""},
         {"two angles", [](QJsonObject& o) { o["angles"] = QJsonArray{1, 2}; },
          "Recipe field \"angles\": expected three whole numbers from 0 to 2880, [x, y, z], found an array"},
         {"an angle past a turn", [](QJsonObject& o) { o["angles"] = QJsonArray{1, 2881, 3}; },
@@ -232,6 +297,28 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
          "Recipe field \"steps[0].intensity\": expected a number from 0 to 1, found 1.5"},
         {"a negative radius", tintWith("outer", -1),
          "Recipe field \"steps[0].outer\": expected a whole number from 0 to 100000, found -1"},
+        {"photographic values in another mode", photo(QJsonObject{{"seeing", 3}}, "sprites"),
+         "Recipe field \"photo\" is only read with \"mode\": \"photo\""},
+        {"photographic values not an object", [](QJsonObject& o) { o["mode"] = "photo"; o["photo"] = 3; },
+         "Recipe field \"photo\": expected an object of the photographic drawing's values, found 3"},
+        {"an unknown photographic value", photo(QJsonObject{{"iso", 800}}),
+         "Recipe field \"photo.iso\" is unknown; accepted here: age, feh, hbColour, hbSpread, blueStragglers, "
+         "seeing, beta, spikes, spikeShare, exposure, sky, gain, readNoise, noise, stretch, softening, blackSigmas, "
+         "seed"},
+        {"a seeing too sharp", photo(QJsonObject{{"seeing", 0.4}}),
+         "Recipe field \"photo.seeing\": expected a number from 0.5 to 30, found 0.4"},
+        {"a population too young", photo(QJsonObject{{"age", 7.9}}),
+         "Recipe field \"photo.age\": expected a number from 8 to 14, found 7.9"},
+        {"an exposure as text", photo(QJsonObject{{"exposure", "2"}}),
+         "Recipe field \"photo.exposure\": expected a number from 0.001 to 1000, found \"2\""},
+        {"a stretch of 0", photo(QJsonObject{{"stretch", 0}}),
+         "Recipe field \"photo.stretch\": expected a number from 1e-06 to 1e+09, found 0"},
+        {"a black point far below", photo(QJsonObject{{"blackSigmas", -11}}),
+         "Recipe field \"photo.blackSigmas\": expected a number from -10 to 10, found -11"},
+        {"spikes as a number", photo(QJsonObject{{"spikes", 1}}),
+         "Recipe field \"photo.spikes\": expected true or false, found 1"},
+        {"a noise seed as a number", photo(QJsonObject{{"seed", 5}}),
+         "Recipe field \"photo.seed\": expected a seed written as a text of decimal digits"},
     };
     for (const Case& c : cases) {
         QJsonObject o = minimalObject();
