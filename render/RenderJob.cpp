@@ -401,7 +401,7 @@ void writeFramesAtOnce(const Request& request, const recipes::PictureRecipe& rec
             const auto at = pending.find(frame);
             Pending p = std::move(at->second);
             pending.erase(at);
-            maker.last(frame, QStringLiteral("frame %1: ").arg(frame) + writing);
+            maker.last(frame, writing);
             p.files->picture().write(bytes.data(), static_cast<qint64>(bytes.size()));
             if (p.files->recipe())
                 p.files->recipe()->write(p.json);
@@ -446,7 +446,7 @@ void writeVideo(const Request& request, const recipes::PictureRecipe& recipe, co
         [&](std::int64_t frame, TBitmap32& picture) {
             (void)maker.draw(frame, nullptr);
             picture.Assign(document.engine()->bmpWorking);
-            maker.last(frame, QStringLiteral("frame %1: encoding").arg(frame));
+            maker.last(frame, QStringLiteral("encoding"));
         },
         [&writer](std::int64_t, const TBitmap32& picture) { writer.writeFrame(picture); });
 

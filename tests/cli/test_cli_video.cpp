@@ -281,6 +281,23 @@ TEST(CliVideo, AFailingOrKilledRunLeavesNothingUnderTheName)
     EXPECT_GT(killed, 2) << "the runs ended before they could be killed";
 }
 
+// On a terminal the bar names each frame's drawing and encoding, then the video's completion.
+TEST(CliVideo, ProgressShowsEachFrameAndTheFinish)
+{
+    const testsupport::TempDir dir("cli-video");
+    QProcess p;
+    p.setWorkingDirectory(QString::fromStdString(dir.str()));
+    // script gives the program a terminal and copies what it shows to its own output.
+    p.start(QStringLiteral("script"), {"-qec", QStringLiteral("%1 --seed 1 --size 320x240 --frames 3 -o spin.webm")
+                                                   .arg(QStringLiteral(OVIX_RENDER_PROGRAM)),
+                                       "/dev/null"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QByteArray shown = p.readAllStandardOutput();
+    for (const char* stage : {"making 30000 stars", "frame 0: drawing", "frame 2: encoding", "finishing the video", "100% done"})
+        EXPECT_TRUE(shown.contains(stage)) << stage << " not in " << shown.toStdString();
+}
+
 //! Every file of folder by name.
 std::map<std::string, QByteArray> filesOf(const testsupport::TempDir& dir)
 {
