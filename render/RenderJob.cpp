@@ -393,9 +393,11 @@ void writeFramesAtOnce(const Request& request, const recipes::PictureRecipe& rec
             pending[frame] = Pending{std::move(files), recipes::toJson(framed)};
         },
         [&](std::int64_t frame, const TBitmap32& picture) {
-            // On an encoding thread: the frame's recipe made again from the frame number alone.
+            // On an encoding thread: a PNG's recipe made again from the frame number alone (the
+            // other formats keep none inside).
+            const bool inside = request.format == PictureFormat::Png && !request.noRecipe;
             return output::encodePicture(picture, request.format,
-                                         request.noRecipe ? QByteArray() : recipes::toJson(maker.framed(frame)), options);
+                                         inside ? recipes::toJson(maker.framed(frame)) : QByteArray(), options);
         },
         [&](std::int64_t frame, std::string&& bytes) {
             const auto at = pending.find(frame);

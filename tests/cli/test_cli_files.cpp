@@ -603,11 +603,12 @@ QByteArray fileText(const QString& path)
 }
 
 //! Runs the examples as written, in order, in a fresh folder that holds the recipes they start
-//! from (a picture saved by the window, in the folder and under ~/Pictures). Two liberties: a
-//! turntable stops after its first three frames (--last-frame 2 added, or a video made of three frames; a slice is the whole run's
-//! frames, as TurntableSliceEqualsTheWholeRunsFrames shows), and GNU parallel's jobs on other
-//! machines run here as the first job. ffmpeg runs when it is installed; otherwise the frame it
-//! reads first must be there.
+//! from (a picture saved by the window, in the folder and under ~/Pictures). Three liberties: a
+//! turntable stops after its first three frames (--last-frame 2 added, or a video made of three
+//! frames; a slice is the whole run's frames, as TurntableSliceEqualsTheWholeRunsFrames shows), GNU
+//! parallel's jobs on other machines run here as the first job, and Slurm's submissions and checks
+//! are left to scripts/slurm-test.sh, which runs them on a cluster. ffmpeg runs when it is
+//! installed; otherwise the frame it reads first must be there.
 void runExamples(const QStringList& commands)
 {
     ASSERT_GE(commands.size(), 4);
@@ -624,6 +625,10 @@ void runExamples(const QStringList& commands)
             command = command.mid(command.indexOf(QLatin1String("ovix-render")));
             command.replace(QStringLiteral("'{=$_+=35=}'"), QStringLiteral("35")).replace(QStringLiteral("{}"), QStringLiteral("0"));
         }
+        // Slurm's submissions and checks need a cluster: scripts/slurm-test.sh runs them on one.
+        if (command.startsWith(QLatin1String("scripts/slurm/")) || command.startsWith(QLatin1String("sh scripts/slurm/")) ||
+            command.startsWith(QLatin1String("sacct ")))
+            continue;
         if (command.startsWith(QLatin1String("ffmpeg")) && !ffmpeg) {
             const QStringList words = command.split(QLatin1Char(' '));
             const QString input = words.value(words.indexOf(QStringLiteral("-i")) + 1);
@@ -636,7 +641,8 @@ void runExamples(const QStringList& commands)
             command.replace(QRegularExpression(QStringLiteral("--frames [0-9]+")), QStringLiteral("--frames 3")); // a video is never a slice
         else if (command.startsWith(QLatin1String("ovix-render")) && command.contains(QLatin1String("--frames")))
             command += QStringLiteral(" --last-frame 2");
-        else if (!command.startsWith(QLatin1String("ovix-render")) && !command.startsWith(QLatin1String("mkdir")))
+        else if (!command.startsWith(QLatin1String("ovix-render")) && !command.startsWith(QLatin1String("mkdir")) &&
+                 !command.startsWith(QLatin1String("for ")))
             ADD_FAILURE() << "an example this test cannot run";
         const ProgramRun r = runShell(folder, command);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
