@@ -347,10 +347,8 @@ void writeFramesInTurn(const Request& request, const recipes::PictureRecipe& rec
         const QByteArray json = recipes::toJson(framed);
         const QString encoding = QStringLiteral("writing %1").arg(formatName(request.format));
         maker.last(frame, encoding);
-        files->picture().setWrittenCallback([&maker, &request, frame, &stages, &encoding](std::int64_t bytes) {
-            maker.show(1 + (frame - request.firstFrame + 1) * stages.perFrame - 1,
-                       (request.lastFrame > request.firstFrame ? QStringLiteral("frame %1: ").arg(frame) : QString()) +
-                           encoding + QStringLiteral(", %1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1));
+        files->picture().setWrittenCallback([&maker, frame, &encoding](std::int64_t bytes) {
+            maker.last(frame, encoding + QStringLiteral(", %1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1));
         });
         output::writePicture(files->picture(), document.engine()->bmpWorking, request.format,
                              request.noRecipe ? QByteArray() : json, options);
@@ -431,7 +429,9 @@ void writeVideo(const Request& request, const recipes::PictureRecipe& recipe, co
     const QString name = request.output.name(0);
     const FrameNames names = frameNames(request, request.firstFrame);
     // The recipe of frame 0: the run's, its angles wrapped as frames' are.
-    const QByteArray json = recipes::toJson(FrameMaker(request, recipe, document, bar, stages).framed(0));
+    recipes::PictureRecipe first = recipe;
+    first.angles = frameAngles(recipe.angles, request.turn, 0);
+    const QByteArray json = recipes::toJson(first);
     // Both outputs opened before the cluster is made, so that one that cannot be written is told first.
     std::unique_ptr<output::OutputFile> recipeFile;
     if (!names.recipe.isEmpty())
