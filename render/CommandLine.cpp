@@ -614,7 +614,9 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     r.threads = set("threads") ? static_cast<unsigned>(wholeNumber(QStringLiteral("threads"), value("threads"), {1, 256}))
                                : std::min(cores, 256u);
-    r.encoders = frames::defaultEncoders();
+    // A BMP frame's encoding is a copy of its rows: encoding it aside costs more than it saves
+    // (ovix_render_bench's RenderTurntable), so BMP frames are drawn and written in turn.
+    r.encoders = r.format == PictureFormat::Bmp && !r.video ? 0u : frames::defaultEncoders();
     if (const QByteArray encoders = qgetenv("OVIX_RENDER_ENCODERS"); !encoders.isEmpty()) {
         bool ok = false;
         const uint v = encoders.toUInt(&ok);

@@ -79,8 +79,8 @@ struct Request
 
     unsigned threads = 1;
     //! Threads encoding frames while the next ones are drawn; 0: each frame drawn and written in
-    //! turn. The machine's cores unless OVIX_RENDER_ENCODERS says otherwise (for tests and
-    //! measurements: the files are the same whatever the number).
+    //! turn. The machine's cores (BMP: 0) unless OVIX_RENDER_ENCODERS says otherwise (for tests
+    //! and measurements: the files are the same whatever the number).
     unsigned encoders = 0;
     QStringList setsFolders; //!< searched for sprite sets before the program's own folders
     bool quiet = false;      //!< no progress bar and no notes
