@@ -7,9 +7,19 @@
 //   that canvas's fill-and-copy floor (one fill of the working raster, one copy to the picture).
 // - A 1920 x 1080 turntable of 100000 sprite stars: one frame turned and drawn, then written as BMP
 //   and as PNG at compression level 1, each part alone and the whole frame, as frames per second.
+// - ovix-render's own turntable, run as the program runs it (cli::render from its command line,
+//   the cluster made once per run and included): 30 frames of that scene as PNG and BMP, frame by
+//   frame (OVIX_RENDER_ENCODERS=0) against the frame pipeline (the machine's cores encoding), and as
+//   an MP4 and a WebM video, as frames per second. Medians and ratios from one run:
+//   ./build/release/bench/ovix_render_bench --benchmark_filter=RenderTurntable
+//       --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
+#include "CommandLine.h"
+#include "FramePipeline.h"
 #include "PictureFiles.h"
+#include "ProgramFolders.h"
 #include "Random.h"
+#include "RenderJob.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,5 +150,42 @@ void BM_TurntableFrame(benchmark::State& state)
                    (part == 0 ? ", turn and draw" : part == 1 ? ", write" : ", whole frame"));
 }
 BENCHMARK(BM_TurntableFrame)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+//! ovix-render's turntable of kRenderFrames frames. First argument: 0 BMP, 1 PNG, 2 MP4, 3 WebM.
+//! Second: 0 frame by frame, 1 the frame pipeline's default encoders (videos: drawing while the
+//! encoder takes the frame before, whatever the second argument).
+constexpr int kRenderFrames = 30;
+void BM_RenderTurntable(benchmark::State& state)
+{
+    static const testsupport::TempDir folder("render-bench-cli");
+    const char* const names[] = {"f%02d.bmp", "f%02d.png", "spin.mp4", "spin.webm"};
+    const auto format = static_cast<std::size_t>(state.range(0));
+    const QStringList arguments = {"ovix-render", "-q", "--seed", "1", "--mode", "sprites", "--stars", "100000", "--zoom", "10",
+                                   "--size", "1920x1080", "--threads", "2", "--frames", QString::number(kRenderFrames),
+                                   "--no-recipe", "-o", QString::fromStdString(folder.file(names[format]))};
+    cli::Request request = cli::parseCommandLine(arguments);
+    request.encoders = state.range(1) == 0 ? 0u : frames::defaultEncoders();
+    const folders::ProgramFolders programFolders = folders::ProgramFolders::forExecutable(QStringLiteral(OVIX_PROGRAM_DIR));
+    for (auto _ : state)
+        cli::render(request, programFolders);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kRenderFrames), benchmark::Counter::kIsRate);
+    const char* const labels[] = {"BMP", "PNG level 1", "MP4 (H.264)", "WebM (VP9)"};
+    state.SetLabel(std::string(labels[format]) +
+                   (format >= 2 ? ", drawing while encoding"
+                    : request.encoders == 0 ? ", frame by frame"
+                                            : ", pipeline of " + std::to_string(request.encoders) + " encoders"));
+}
+BENCHMARK(BM_RenderTurntable)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
 
 } // namespace

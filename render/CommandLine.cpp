@@ -4,6 +4,7 @@
 // a recipe takes before it is converted.
 #include "CommandLine.h"
 
+#include "FramePipeline.h"
 #include "Random.h"
 
 #include <QCommandLineParser>
@@ -268,7 +269,8 @@ PictureFormat formatOf(const QString& name)
         return PictureFormat::Jpeg;
     if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
         return PictureFormat::Tiff;
-    refuse(QStringLiteral("output"), QStringLiteral("a file name ending in .bmp, .png, .jpg, .jpeg, .tif or .tiff"),
+    refuse(QStringLiteral("output"),
+           QStringLiteral("a file name ending in .bmp, .png, .jpg, .jpeg, .tif or .tiff, or .mp4 or .webm for a video"),
            name);
 }
 
@@ -286,8 +288,9 @@ struct OptionText
 const OptionText kOptions[] = {
     {{"o", "output"}, "FILE", "Write the picture to FILE: .bmp (as the window saves it), .png, .jpg or .tif. "
                               "For a turntable FILE holds the frame number field, as in frame-%04d.png; a single "
-                              "picture's name is taken as written. The folder must exist. A file already there is "
-                              "replaced whole, once everything is written."},
+                              "picture's name is taken as written. With --frames, FILE may instead be a video: "
+                              ".mp4 (H.264) or .webm (VP9), every frame in that one file. The folder must exist. "
+                              "A file already there is replaced whole, once everything is written."},
     {{"recipe"}, "FILE", "Start from the picture recipe FILE (a .json the window saved); the options below "
                          "change its values."},
     {{"preset"}, "NAME", "Take the number of stars, diameter, zoom and spread of the preset NAME, as the "
@@ -314,7 +317,10 @@ const OptionText kOptions[] = {
                        "noise:mean=M,deviation=D[,color=true][,seed=S] or "
                        "tint:color=#rrggbb,inner=R,central=R,outer=R,intensity=X."},
     {{"no-steps"}, "", "Leave out the recipe's finishing steps."},
-    {{"frames"}, "N", "Render a turntable of N frames (1 to 1000000), each turned by --turn from the one before."},
+    {{"frames"}, "N", "Render a turntable of N frames (1 to 1000000), each turned by --turn from the one before. "
+                      "Frame k is turned k times by --turn, so that N times --turn making a whole turn (2880 steps, "
+                      "as --frames 360 --turn 0,8,0 or --frames 120 --turn 0,24,0) gives frames that loop without a "
+                      "repeated frame."},
     {{"turn"}, "DX,DY,DZ", "The turn from one frame to the next in steps of 1/8 degree, each -2880 to 2880 "
                            "(default 0,8,0: one degree about Y)."},
     {{"first-frame"}, "N", "Render the frames from number N (default 0)."},
@@ -326,6 +332,12 @@ const OptionText kOptions[] = {
     {{"no-clobber"}, "", "Never replace a file already there: fail, naming it, and write nothing of that picture."},
     {{"png-compression"}, "N", "PNG compression level, 0 (none) to 9 (smallest, slowest) (default 1)."},
     {{"quality"}, "N", "JPEG quality, 0 to 100 (default 90)."},
+    {{"fps"}, "N", "A video's frames per second, 1 to 240 (default 30)."},
+    {{"video-quality"}, "N", "A video's constant rate factor, 0 (best, largest) to 51 for .mp4 or 63 for .webm "
+                             "(default %2)."},
+    {{"full-colour"}, "", "Keep every pixel's own colour in a video (4:4:4) instead of one colour for every 2 x 2 "
+                          "pixels (4:2:0): finer coloured stars, but browsers do not play such videos (desktop players "
+                          "do)."},
     {{"threads"}, "N", "Turn and draw on N threads, 1 to 256 (default: the machine's cores). The picture is the "
                        "same whatever N."},
     {{"sets-folder"}, "DIR", "Look for sprite sets in DIR first; repeat for more folders."},
@@ -366,6 +378,10 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
         QString description = QLatin1String(o.description);
         if (o.names.front() == QLatin1String("preset-file"))
             description = description.arg(presetFiles.isEmpty() ? QString() : QStringLiteral(" (") + presetFiles + QLatin1Char(')'));
+        if (o.names.front() == QLatin1String("video-quality"))
+            description = description.arg(QStringLiteral("%1 for .mp4, %2 for .webm")
+                                              .arg(video::defaultQuality(video::VideoFormat::Mp4))
+                                              .arg(video::defaultQuality(video::VideoFormat::WebM)));
         QCommandLineOption option(o.names, description);
         if (*o.valueName != '\0')
             option.setValueName(QLatin1String(o.valueName));
@@ -495,8 +511,11 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     // What is written.
     if (!set("output"))
         throw UsageError("--output: expected the picture's file name (-o FILE)");
-    r.output = namePattern(QStringLiteral("output"), value("output"), turntable);
-    r.format = formatOf(r.output.name(0));
+    r.video = video::videoFormatOf(value("output").toStdString());
+    // A video is one file: its name is taken as written, whatever the frames.
+    r.output = namePattern(QStringLiteral("output"), value("output"), turntable && !r.video);
+    if (!r.video)
+        r.format = formatOf(r.output.name(0));
     r.noRecipe = set("no-recipe");
     r.recipeOut = value("recipe-out");
     if (r.noRecipe && set("recipe-out"))
@@ -513,8 +532,26 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     }
     if (set("quality")) {
         r.jpegQuality = whole32(QStringLiteral("quality"), value("quality"), {0, 100});
-        if (r.format != PictureFormat::Jpeg)
-            r.notes << QStringLiteral("--quality does nothing for \"%1\", which is no .jpg").arg(value("output"));
+        if (r.format != PictureFormat::Jpeg || r.video)
+            r.notes << QStringLiteral("--quality does nothing for \"%1\", which is no .jpg%2")
+                           .arg(value("output"), r.video ? QStringLiteral(" (--video-quality sets a video's)") : QString());
+    }
+    if (set("fps"))
+        r.videoOptions.fps = whole32(QStringLiteral("fps"), value("fps"), {1, 240});
+    if (set("video-quality")) {
+        const int hi = r.video ? video::maxQuality(*r.video) : 63;
+        r.videoOptions.quality = whole32(QStringLiteral("video-quality"), value("video-quality"), {0, hi});
+    }
+    r.videoOptions.fullColour = set("full-colour");
+    if (!r.video) {
+        QStringList idle;
+        for (const char* name : {"fps", "video-quality", "full-colour"})
+            if (set(name))
+                idle << QStringLiteral("--") + QLatin1String(name);
+        if (!idle.isEmpty())
+            r.notes << QStringLiteral("%1 %2 nothing for \"%3\", which is no video (.mp4 or .webm)")
+                           .arg(idle.join(QStringLiteral(", ")), idle.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"),
+                                value("output"));
     }
 
     // A turntable.
@@ -535,7 +572,19 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
                                       .arg(r.frames - 1));
     if (set("turn") && !turntable)
         r.notes << QStringLiteral("--turn does nothing without --frames");
-    if (turntable && r.frames > 1) {
+    if (r.video) {
+        // A video is one stream from its first frame: its frames cannot be made on several machines
+        // and put together afterwards.
+        if (set("first-frame") || set("last-frame"))
+            throw UsageError(QStringLiteral("%1: a video cannot be made in slices; write pictures for slices "
+                                            "(-o frame-%04d.png)")
+                                 .arg(set("first-frame") ? QStringLiteral("--first-frame") : QStringLiteral("--last-frame"))
+                                 .toStdString());
+        if (r.starList)
+            throw UsageError("--star-list: a video's frames have no star lists; write pictures for them "
+                             "(-o frame-%04d.png)");
+    }
+    if (turntable && r.frames > 1 && !r.video) {
         // Every frame needs a name of its own.
         if (!r.output.numbered)
             refuse(QStringLiteral("output"), QStringLiteral("a name with a frame number field such as frame-%04d.png "
@@ -567,6 +616,18 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     r.threads = set("threads") ? static_cast<unsigned>(wholeNumber(QStringLiteral("threads"), value("threads"), {1, 256}))
                                : std::min(cores, 256u);
+    // A BMP frame's encoding is a copy of its rows: encoding it aside costs more than it saves
+    // (ovix_render_bench's RenderTurntable), so BMP frames are drawn and written in turn.
+    r.encoders = r.format == PictureFormat::Bmp && !r.video ? 0u : frames::defaultEncoders();
+    if (const QByteArray encoders = qgetenv("OVIX_RENDER_ENCODERS"); !encoders.isEmpty()) {
+        bool ok = false;
+        const uint v = encoders.toUInt(&ok);
+        if (!ok || v > 256)
+            throw UsageError(QStringLiteral("OVIX_RENDER_ENCODERS: expected a whole number from 0 to 256, found \"%1\"")
+                                 .arg(QString::fromLocal8Bit(encoders))
+                                 .toStdString());
+        r.encoders = v;
+    }
     r.setsFolders = parser.values(QStringLiteral("sets-folder"));
     // Last, so that a value taken for another option (--stars -o out.png) is told as such.
     if (!parser.positionalArguments().isEmpty())

@@ -6,6 +6,7 @@
 
 #include "PictureFiles.h"
 #include "PictureRecipe.h"
+#include "VideoWriter.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,9 @@ struct Request
     bool noClobber = false;  //!< a file already at an output's name is kept and the run fails
     int pngCompression = 1; //!< zlib's level, 0 (none) to 9: 1 is fast and near the smallest on noise
     int jpegQuality = 90;
+    //! A video (-o NAME.mp4 or NAME.webm): every frame in one file instead of a picture each.
+    std::optional<video::VideoFormat> video;
+    video::VideoOptions videoOptions; //!< its rate, quality and colour; the comment is set when written
 
     // A turntable: frames firstFrame to lastFrame of frames, each turned by turn from the one before.
     std::int64_t frames = 1;
@@ -76,6 +80,10 @@ struct Request
     std::int64_t lastFrame = 0;
 
     unsigned threads = 1;
+    //! Threads encoding frames while the next ones are drawn; 0: each frame drawn and written in
+    //! turn. The machine's cores (BMP: 0) unless OVIX_RENDER_ENCODERS says otherwise (for tests
+    //! and measurements: the files are the same whatever the number).
+    unsigned encoders = 0;
     QStringList setsFolders; //!< searched for sprite sets before the program's own folders
     bool quiet = false;      //!< no progress bar and no notes
     //! Notes for standard error: options that do nothing in the combination given.

@@ -126,7 +126,9 @@ void checkOutputs(const Request& request, const std::vector<Input>& inputs)
         if (input.exists)
             add(input, Seen{kRoles + static_cast<int>(i), 0});
     }
-    for (std::int64_t frame = request.firstFrame; frame <= request.lastFrame; ++frame) {
+    // A video's frames all go into its one file.
+    const std::int64_t last = request.video ? request.firstFrame : request.lastFrame;
+    for (std::int64_t frame = request.firstFrame; frame <= last; ++frame) {
         const FrameNames names = frameNames(request, frame);
         for (const Role role : {PictureRole, RecipeRole, StarsRole}) {
             const QString name = roleName(role, names);

@@ -53,17 +53,14 @@ void writeBmp(Sink& file, const TBitmap32& picture)
 }
 
 
-void writeTo(Sink& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
-             const PictureOptions& options)
+//! The picture's file into file; a format other than BMP takes an opaque picture.
+void encodeTo(Sink& file, const TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
+              const PictureOptions& options)
 {
     if (format == PictureFormat::Bmp) {
         writeBmp(file, picture);
         return;
     }
-    TColor32* p = picture.Bits();
-    const std::size_t count = std::size_t(picture.Width()) * std::size_t(picture.Height());
-    for (std::size_t i = 0; i < count; ++i)
-        p[i] |= 0xFF000000u;
     const QImage image(reinterpret_cast<const uchar*>(picture.Bits()), picture.Width(), picture.Height(),
                        static_cast<qsizetype>(picture.Width()) * 4, QImage::Format_RGB32);
     QBuffer memory; // TIFF's writer seeks: a stream gets it through memory
@@ -97,7 +94,39 @@ void writeTo(Sink& file, TBitmap32& picture, PictureFormat format, const QByteAr
         file.write(memory.data().constData(), memory.data().size());
 }
 
+void writeTo(Sink& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
+             const PictureOptions& options)
+{
+    if (format != PictureFormat::Bmp)
+        makeOpaque(picture);
+    encodeTo(file, picture, format, recipeJson, options);
+}
+
 } // namespace
+
+void makeOpaque(TBitmap32& picture)
+{
+    TColor32* p = picture.Bits();
+    const std::size_t count = std::size_t(picture.Width()) * std::size_t(picture.Height());
+    for (std::size_t i = 0; i < count; ++i)
+        p[i] |= 0xFF000000u;
+}
+
+std::string encodePicture(const TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
+                          const PictureOptions& options)
+{
+    std::string bytes;
+    if (format == PictureFormat::Bmp)
+        bytes.reserve(std::size_t(picture.Width()) * std::size_t(picture.Height()) * 4u + imagefile::bmp::kWrittenHeaderSize);
+    QBuffer memory; // seekable: TIFF's writer goes back in it
+    memory.open(QIODevice::ReadWrite);
+    Sink sink{memory, QStringLiteral("(memory)"), false,
+              [&bytes](const char* d, qint64 n) { bytes.append(d, static_cast<std::size_t>(n)); }, [] {}};
+    encodeTo(sink, picture, format, recipeJson, options);
+    if (format != PictureFormat::Bmp)
+        bytes.assign(memory.data().constData(), static_cast<std::size_t>(memory.data().size()));
+    return bytes;
+}
 
 void writePicture(output::OutputFile& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
                   const PictureOptions& options)

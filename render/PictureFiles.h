@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 namespace output {
 
 //! The picture file formats, chosen by the output's extension.
@@ -36,6 +38,15 @@ struct PictureOptions
 //! output) through a copy in memory.
 void writePicture(output::OutputFile& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
                   const PictureOptions& options);
+//! Sets every alpha byte of picture to 255, as writePicture does before Qt's writers.
+void makeOpaque(TBitmap32& picture);
+
+//! The bytes writePicture writes, in memory, for a picture already made opaque (makeOpaque) where
+//! the format is not BMP: so that several frames are encoded at once on threads of their own while
+//! their files are written in order.
+[[nodiscard]] std::string encodePicture(const TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
+                                        const PictureOptions& options);
+
 //! The same into a file written aside by AtomicFile.
 void writePicture(AtomicFile& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
                   const PictureOptions& options);

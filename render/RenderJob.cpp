@@ -3,6 +3,7 @@
 // What ovix-render does with a checked command line.
 #include "RenderJob.h"
 
+#include "FramePipeline.h"
 #include "IniPresets.h"
 #include "OutputPlan.h"
 #include "PictureDocument.h"
@@ -11,11 +12,14 @@
 #include "Progress.h"
 #include "Random.h"
 #include "StarList.h"
+#include "VideoWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -253,54 +257,100 @@ QStringList presetNames(const Request& request, const folders::ProgramFolders& f
     return names;
 }
 
-void render(const Request& request, const folders::ProgramFolders& folders)
-{
-    checkSetsFolders(request);
-    const recipes::PictureRecipe recipe = requestedRecipe(request, folders);
-    const QStringList sets = setFolders(request, folders);
-    checkWriter(request.format);
-    // Every set the recipe draws from is found, and every output of every frame checked, before
-    // anything is made or written.
-    checkSets(recipe, sets);
-    checkOutputs(request, inputsOf(request, recipe, folders));
+namespace {
 
-    const Stages stages = stagesOf(request, recipe);
-    progress::ProgressBar bar(!request.quiet, stages.total);
+//! The frames of one run drawn through the document, each told on the bar; the bar never goes back,
+//! although frames are written after later ones are drawn.
+class FrameMaker
+{
+public:
+    FrameMaker(const Request& request, const recipes::PictureRecipe& recipe, render::PictureDocument& document,
+               progress::ProgressBar& bar, const Stages& stages)
+        : m_request(request), m_recipe(recipe), m_document(document), m_bar(bar), m_stages(stages)
+    {
+    }
+
+    //! The recipe of frame: the run's turned frame times.
+    [[nodiscard]] recipes::PictureRecipe framed(std::int64_t frame) const
+    {
+        recipes::PictureRecipe r = m_recipe;
+        r.angles = frameAngles(m_recipe.angles, m_request.turn, frame);
+        return r;
+    }
+
+    //! Draws frame into the document's engine, step by step so that the bar says which one takes
+    //! the time, and writes its star list into stars when there is one.
+    recipes::PictureRecipe draw(std::int64_t frame, output::OutputFile* stars)
+    {
+        std::int64_t done = start(frame);
+        show(done, prefix(frame) + QStringLiteral("drawing"));
+        const recipes::PictureRecipe r = framed(frame);
+        m_document.replay(r, m_request.threads, [&](std::size_t i) {
+            show(++done, prefix(frame) + QStringLiteral("step %1 of %2, %3").arg(i + 1).arg(r.steps.size()).arg(stepName(r.steps[i])));
+        });
+        if (stars) {
+            show(++done, prefix(frame) + QStringLiteral("star list"));
+            starlist::writeStarList(*stars, *m_document.engine(), r);
+        }
+        return r;
+    }
+
+    //! The frame's last stage (its encoding and writing) begun.
+    void last(std::int64_t frame, const QString& what) { show(start(frame) + m_stages.perFrame - 1, prefix(frame) + what); }
+
+    void show(std::int64_t done, const QString& what)
+    {
+        m_shown = std::max(m_shown, done);
+        m_bar.show(m_shown, what);
+    }
+
+private:
+    [[nodiscard]] std::int64_t start(std::int64_t frame) const
+    {
+        return 1 + (frame - m_request.firstFrame) * m_stages.perFrame;
+    }
+    [[nodiscard]] QString prefix(std::int64_t frame) const
+    {
+        return m_request.lastFrame > m_request.firstFrame ? QStringLiteral("frame %1: ").arg(frame) : QString();
+    }
+
+    const Request& m_request;
+    const recipes::PictureRecipe& m_recipe;
+    render::PictureDocument& m_document;
+    progress::ProgressBar& m_bar;
+    Stages m_stages;
+    std::int64_t m_shown = 0;
+};
+
+//! Makes the cluster the recipe asks for, once, in the document.
+void makeCluster(render::PictureDocument& document, const recipes::PictureRecipe& recipe, const QStringList& sets,
+                 progress::ProgressBar& bar)
+{
+    bar.show(0, QStringLiteral("making %1 stars").arg(recipe.stars));
+    document.holdCluster(recipe);
+    checkClusterSprites(*document.engine(), recipe, sets);
+}
+
+//! Each frame drawn and written in turn, the picture streamed into its file: a single picture, or
+//! frames when no thread encodes.
+void writeFramesInTurn(const Request& request, const recipes::PictureRecipe& recipe, const QStringList& sets,
+                       render::PictureDocument& document, progress::ProgressBar& bar, const Stages& stages)
+{
     // The first picture's files are opened first, so that an output that cannot take its file is
     // told before the cluster is made.
     auto files = std::make_unique<PictureOutputs>(request, request.firstFrame);
-    bar.show(0, QStringLiteral("making %1 stars").arg(recipe.stars));
-    render::PictureDocument document(sets); // no view: the engine's working picture is the picture
-    document.holdCluster(recipe);
-    checkClusterSprites(*document.engine(), recipe, sets);
+    makeCluster(document, recipe, sets, bar);
+    FrameMaker maker(request, recipe, document, bar, stages);
     const output::PictureOptions options{request.pngCompression, request.jpegQuality};
-    const bool several = request.lastFrame > request.firstFrame;
-
     for (std::int64_t frame = request.firstFrame; frame <= request.lastFrame; ++frame) {
-        std::int64_t done = 1 + (frame - request.firstFrame) * stages.perFrame;
-        const QString prefix = several ? QStringLiteral("frame %1: ").arg(frame) : QString();
         if (!files)
             files = std::make_unique<PictureOutputs>(request, frame);
-        bar.show(done, prefix + QStringLiteral("drawing"));
-        recipes::PictureRecipe framed = recipe;
-        framed.angles = frameAngles(recipe.angles, request.turn, frame);
-        // Step by step, so that the bar says which one takes the time.
-        document.replay(framed, request.threads, [&](std::size_t i) {
-            bar.show(++done, prefix + QStringLiteral("step %1 of %2, %3")
-                                          .arg(i + 1)
-                                          .arg(framed.steps.size())
-                                          .arg(stepName(framed.steps[i])));
-        });
-        if (files->stars()) {
-            bar.show(++done, prefix + QStringLiteral("star list"));
-            starlist::writeStarList(*files->stars(), *document.engine(), framed);
-        }
-
+        const recipes::PictureRecipe framed = maker.draw(frame, files->stars());
         const QByteArray json = recipes::toJson(framed);
-        const QString encoding = prefix + QStringLiteral("writing %1").arg(formatName(request.format));
-        bar.show(++done, encoding);
-        files->picture().setWrittenCallback([&bar, done, &encoding](std::int64_t bytes) {
-            bar.show(done, encoding + QStringLiteral(", %1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1));
+        const QString encoding = QStringLiteral("writing %1").arg(formatName(request.format));
+        maker.last(frame, encoding);
+        files->picture().setWrittenCallback([&maker, frame, &encoding](std::int64_t bytes) {
+            maker.last(frame, encoding + QStringLiteral(", %1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1));
         });
         output::writePicture(files->picture(), document.engine()->bmpWorking, request.format,
                              request.noRecipe ? QByteArray() : json, options);
@@ -309,6 +359,147 @@ void render(const Request& request, const folders::ProgramFolders& folders)
         files->putInPlace();
         files.reset();
     }
+}
+
+//! The frames of a turntable through the frame pipeline: the next frame drawn while earlier ones
+//! are encoded on request.encoders threads, each frame's files put in place together and in frame
+//! order, with the bytes of writeFramesInTurn.
+void writeFramesAtOnce(const Request& request, const recipes::PictureRecipe& recipe, const QStringList& sets,
+                       render::PictureDocument& document, progress::ProgressBar& bar, const Stages& stages)
+{
+    struct Pending
+    {
+        std::unique_ptr<PictureOutputs> files;
+        QByteArray json;
+    };
+    // Drawn frames waiting for their bytes; touched by draw and write alone, both on this thread.
+    std::map<std::int64_t, Pending> pending;
+    auto first = std::make_unique<PictureOutputs>(request, request.firstFrame);
+    makeCluster(document, recipe, sets, bar);
+    FrameMaker maker(request, recipe, document, bar, stages);
+    const output::PictureOptions options{request.pngCompression, request.jpegQuality};
+    const QString writing = QStringLiteral("writing %1").arg(formatName(request.format));
+
+    frames::runFramePipeline(
+        request.firstFrame, request.lastFrame - request.firstFrame + 1, request.encoders,
+        [&](std::int64_t frame, TBitmap32& picture) {
+            std::unique_ptr<PictureOutputs> files =
+                first ? std::move(first) : std::make_unique<PictureOutputs>(request, frame);
+            const recipes::PictureRecipe framed = maker.draw(frame, files->stars());
+            picture.Assign(document.engine()->bmpWorking);
+            // Made opaque here, as writePicture does, since the encoders get the picture to read.
+            if (request.format != PictureFormat::Bmp)
+                output::makeOpaque(picture);
+            pending[frame] = Pending{std::move(files), recipes::toJson(framed)};
+        },
+        [&](std::int64_t frame, const TBitmap32& picture) {
+            // On an encoding thread: a PNG's recipe made again from the frame number alone (the
+            // other formats keep none inside).
+            const bool inside = request.format == PictureFormat::Png && !request.noRecipe;
+            return output::encodePicture(picture, request.format,
+                                         inside ? recipes::toJson(maker.framed(frame)) : QByteArray(), options);
+        },
+        [&](std::int64_t frame, std::string&& bytes) {
+            const auto at = pending.find(frame);
+            Pending p = std::move(at->second);
+            pending.erase(at);
+            maker.last(frame, writing);
+            p.files->picture().write(bytes.data(), static_cast<qint64>(bytes.size()));
+            if (p.files->recipe())
+                p.files->recipe()->write(p.json);
+            p.files->putInPlace();
+        });
+}
+
+//! The path a video is written to: through any links to the file they name, as a picture's file is.
+std::string videoPath(const QString& name)
+{
+    const output::Target target = output::resolveOutput(name);
+    if (!target.isFile())
+        fail(QStringLiteral("Cannot write file \"%1\". A video is written into a file of its own, never into a "
+                            "device, a pipe or an open descriptor")
+                 .arg(name));
+    const QString resolved = QString::fromStdString(target.path());
+    return resolved == QFileInfo(name).absoluteFilePath() ? name.toStdString() : target.path();
+}
+
+//! The frames as one video, drawn while the one before is encoded; the recipe in the video and
+//! beside it, put in place together with the video or not at all.
+void writeVideo(const Request& request, const recipes::PictureRecipe& recipe, const QStringList& sets,
+                render::PictureDocument& document, progress::ProgressBar& bar, const Stages& stages)
+{
+    const QString name = request.output.name(0);
+    const FrameNames names = frameNames(request, request.firstFrame);
+    // The recipe of frame 0: the run's, its angles wrapped as frames' are.
+    recipes::PictureRecipe first = recipe;
+    first.angles = frameAngles(recipe.angles, request.turn, 0);
+    const QByteArray json = recipes::toJson(first);
+    // Both outputs opened before the cluster is made, so that one that cannot be written is told first.
+    std::unique_ptr<output::OutputFile> recipeFile;
+    if (!names.recipe.isEmpty())
+        recipeFile = std::make_unique<output::OutputFile>(output::resolveOutput(names.recipe), request.noClobber);
+    video::VideoOptions options = request.videoOptions;
+    if (!request.noRecipe)
+        options.comment = json.toStdString();
+    video::VideoWriter writer(videoPath(name), recipe.size.width, recipe.size.height, options);
+
+    makeCluster(document, recipe, sets, bar);
+    FrameMaker maker(request, recipe, document, bar, stages);
+    frames::runOverlapped(
+        request.firstFrame, request.lastFrame - request.firstFrame + 1,
+        [&](std::int64_t frame, TBitmap32& picture) {
+            (void)maker.draw(frame, nullptr);
+            picture.Assign(document.engine()->bmpWorking);
+            maker.last(frame, QStringLiteral("encoding"));
+        },
+        [&writer](std::int64_t, const TBitmap32& picture) { writer.writeFrame(picture); });
+
+    maker.show(stages.total - 1, QStringLiteral("finishing the video"));
+    if (recipeFile) {
+        recipeFile->write(json);
+        recipeFile->putInPlace();
+    }
+    try {
+        writer.finish();
+    } catch (...) {
+        if (recipeFile)
+            recipeFile->takeBack();
+        throw;
+    }
+}
+
+} // namespace
+
+void render(const Request& request, const folders::ProgramFolders& folders)
+{
+    checkSetsFolders(request);
+    const recipes::PictureRecipe recipe = requestedRecipe(request, folders);
+    const QStringList sets = setFolders(request, folders);
+    if (request.video) {
+        const std::string problem = video::videoSizeProblem(recipe.size.width, recipe.size.height);
+        if (!problem.empty())
+            throw UsageError(QStringLiteral("-o \"%1\": %2 (--size WxH)")
+                                 .arg(request.output.name(0), QString::fromStdString(problem))
+                                 .toStdString());
+    } else {
+        checkWriter(request.format);
+    }
+    // Every set the recipe draws from is found, and every output of every frame checked, before
+    // anything is made or written.
+    checkSets(recipe, sets);
+    checkOutputs(request, inputsOf(request, recipe, folders));
+
+    Stages stages = stagesOf(request, recipe);
+    if (request.video)
+        stages.total += 1; // the video finished: its encoder drained, the file completed
+    progress::ProgressBar bar(!request.quiet, stages.total);
+    render::PictureDocument document(sets); // no view: the engine's working picture is the picture
+    if (request.video)
+        writeVideo(request, recipe, sets, document, bar, stages);
+    else if (request.encoders == 0 || request.lastFrame == request.firstFrame)
+        writeFramesInTurn(request, recipe, sets, document, bar, stages);
+    else
+        writeFramesAtOnce(request, recipe, sets, document, bar, stages);
     bar.show(stages.total, QStringLiteral("done"));
 }
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <functional>
@@ -606,11 +607,12 @@ QByteArray fileText(const QString& path)
 }
 
 //! Runs the examples as written, in order, in a fresh folder that holds the recipes they start
-//! from (a picture saved by the window, in the folder and under ~/Pictures). Two liberties: a
-//! turntable stops after its first three frames (--last-frame 2 added; a slice is the whole run's
-//! frames, as TurntableSliceEqualsTheWholeRunsFrames shows), and GNU parallel's jobs on other
-//! machines run here as the first job. ffmpeg runs when it is installed; otherwise the frame it
-//! reads first must be there.
+//! from (a picture saved by the window, in the folder and under ~/Pictures). Three liberties: a
+//! turntable stops after its first three frames (--last-frame 2 added, or a video made of three
+//! frames; a slice is the whole run's frames, as TurntableSliceEqualsTheWholeRunsFrames shows), GNU
+//! parallel's jobs on other machines run here as the first job, and Slurm's submissions and checks
+//! are left to scripts/slurm-test.sh, which runs them on a cluster. ffmpeg runs when it is
+//! installed; otherwise the frame it reads first must be there.
 void runExamples(const QStringList& commands)
 {
     ASSERT_GE(commands.size(), 4);
@@ -640,6 +642,8 @@ void runExamples(const QStringList& commands)
         }
         if (command.startsWith(QLatin1String("ffmpeg")))
             command += QStringLiteral(" -loglevel error -y");
+        else if (command.startsWith(QLatin1String("ovix-render")) && command.contains(QRegularExpression(QStringLiteral("\\.(mp4|webm)\\b"))))
+            command.replace(QRegularExpression(QStringLiteral("--frames [0-9]+")), QStringLiteral("--frames 3")); // a video is never a slice
         else if (command.startsWith(QLatin1String("ovix-render")) && command.contains(QLatin1String("--frames")))
             command += QStringLiteral(" --last-frame 2");
         else if (!command.startsWith(QLatin1String("ovix-render")) && !command.startsWith(QLatin1String("mkdir")) &&
