@@ -305,7 +305,9 @@ const OptionText kOptions[] = {
     {{"seed"}, "N", "The seed of the cluster's random draws, 0 to 18446744073709551615 (default: a fresh one, "
                     "kept in the recipe)."},
     {{"angles"}, "X,Y,Z", "The turn about the X, Y and Z axes in steps of 1/8 degree, each 0 to 2880 (default 0,0,0)."},
-    {{"mode"}, "MODE", "Draw each star as one pixel (pixels, the default) or as its sprite (sprites)."},
+    {{"mode"}, "MODE", "Draw each star as one pixel (pixels, the default), as its sprite (sprites), or as a telescope "
+                        "photographs it (photo: its light spread by the star image, over the sky and the camera's noise; "
+                        "the recipe's \"photo\" object holds the mode's values)."},
     {{"color-scheme"}, "N", "The stars' colour scheme, 0 to 5 (default 0, grey)."},
     {{"recolor"}, "SCHEME[,SEED]", "Give every star a new colour of scheme SCHEME (0 to 5) drawn from SEED."},
     {{"sprite-set"}, "NAME", "The cluster sprite set, by folder name (default etoilesOvix-noir&blanc-2)."},
@@ -459,7 +461,7 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
         change([v](recipes::PictureRecipe& p) { p.angles = {v[0], v[1], v[2]}; });
     }
     if (set("mode")) {
-        const char* const modes[] = {"pixels", "sprites"};
+        const char* const modes[] = {"pixels", "sprites", "photo"};
         const auto v = static_cast<recipes::DrawMode>(choice(QStringLiteral("mode"), value("mode"), modes));
         change([v](recipes::PictureRecipe& p) { p.mode = v; });
     }

@@ -290,7 +290,7 @@ public:
         });
         if (stars) {
             show(++done, prefix(frame) + QStringLiteral("star list"));
-            starlist::writeStarList(*stars, *m_document.engine(), r);
+            starlist::writeStarList(*stars, *m_document.engine(), r, m_document.photoPopulation());
         }
         return r;
     }
