@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // ovix-render's turntables as videos and its frames written on several threads, run as a user runs
 // the program: ffprobe finds the frames, size, rate, colour tags and recipe of a .mp4 and a .webm; a
 // decoded frame is the PNG frame within 40 dB; refusals are usage errors that write nothing; a run

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
 // The star list of a photographic picture: each star's physics after the columns every mode has,
 // and its light where the list says it is drawn.
 #include "PictureDocument.h"
