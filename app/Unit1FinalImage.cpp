@@ -156,9 +156,11 @@ void TFrmMain::ButtonSaveImageClick()
         if (!text.startsWith(start) || end < start.size())
             throw;
         const QString refused = text.mid(start.size(), end - start.size());
+        const std::filesystem::path path(QFile::encodeName(QDir::fromNativeSeparators(refused)).toStdString());
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(QDir::fromNativeSeparators(refused)).toStdString()), ec);
-        const int error = ec ? ec.value() : ENOTDIR;
+        std::filesystem::create_directories(path, ec);
+        // Something that is no folder standing in its place, as the first attempt found.
+        const int error = ec && ec.value() != EEXIST ? ec.value() : ENOTDIR;
         throw std::runtime_error(pictures::folderRefused(refused, error, true).toStdString());
     }
     // A save never replaces an earlier picture, and its picture never shows without its recipe.
