@@ -81,7 +81,9 @@ struct Temporary
 //! Opens a new temporary in folder; a folder that refuses it throws the French message.
 void openTemporary(Temporary& t, const QString& folder)
 {
-    std::string pattern = QFile::encodeName(QDir(folder).filePath(QLatin1String(kTemporaryPrefix) + QStringLiteral("XXXXXX"))).toStdString();
+    std::string pattern =
+        QFile::encodeName(QDir(folder).filePath(QLatin1String(kTemporaryPrefix) + QStringLiteral("XXXXXX")))
+            .toStdString();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error(folderRefused(folder, errno, false).toStdString());
@@ -147,7 +149,7 @@ void removeStaleTemporaries(const QString& folder, int minAgeSeconds)
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strncmp(entry->d_name, kTemporaryPrefix, prefixLength) != 0)
             continue;
-        struct stat st {};
+        struct stat st;
         if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
         if (now - st.st_mtime >= minAgeSeconds)
@@ -204,15 +206,30 @@ QString folderRefused(const QString& folder, int error, bool making)
     QString reason;
     switch (error) {
     case EACCES:
-    case EPERM: reason = QStringLiteral("permission refusée"); break;
-    case ENOENT: reason = QStringLiteral("le dossier ou l'un de ses parents n'existe pas"); break;
-    case ENOTDIR: reason = QStringLiteral("un fichier occupe la place d'un dossier"); break;
-    case EROFS: reason = QStringLiteral("système de fichiers en lecture seule"); break;
-    case ENOSPC: reason = QStringLiteral("plus de place sur le disque"); break;
-    case EFBIG: reason = QStringLiteral("fichier trop grand"); break;
-    default: reason = systemText(error); break;
+    case EPERM:
+        reason = QStringLiteral("permission refusée");
+        break;
+    case ENOENT:
+        reason = QStringLiteral("le dossier ou l'un de ses parents n'existe pas");
+        break;
+    case ENOTDIR:
+        reason = QStringLiteral("un fichier occupe la place d'un dossier");
+        break;
+    case EROFS:
+        reason = QStringLiteral("système de fichiers en lecture seule");
+        break;
+    case ENOSPC:
+        reason = QStringLiteral("plus de place sur le disque");
+        break;
+    case EFBIG:
+        reason = QStringLiteral("fichier trop grand");
+        break;
+    default:
+        reason = systemText(error);
+        break;
     }
-    const QString start = making ? QStringLiteral("Impossible de créer le dossier ") : QStringLiteral("Impossible d'écrire dans le dossier ");
+    const QString start = making ? QStringLiteral("Impossible de créer le dossier ")
+                                 : QStringLiteral("Impossible d'écrire dans le dossier ");
     return start + QStringLiteral("« %1 » : %2").arg(QDir::toNativeSeparators(folder), reason);
 }
 

@@ -44,8 +44,8 @@ using PictureWriter = std::function<void(const std::function<void(const void*, s
 //! with each name chosen just before its files are put in place. Returns the picture's path.
 //! Throws std::runtime_error: a folder that cannot be written with a French message naming it, a
 //! write that fails with "Cannot write file "<picture>". <reason>"; nothing is left behind then.
-QString savePair(const QString& folder, const QDateTime& when, const PictureWriter& picture,
-                 const QByteArray& recipe, const std::function<void(const QString&)>& beforePlacing = {});
+QString savePair(const QString& folder, const QDateTime& when, const PictureWriter& picture, const QByteArray& recipe,
+                 const std::function<void(const QString&)>& beforePlacing = {});
 
 //! The French message for a folder that cannot be made or written, naming it, with the system's
 //! reason error (translated for the common ones).

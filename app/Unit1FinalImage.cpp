@@ -5,9 +5,9 @@
 #include "Unit1.h"
 
 #include "FormParts.h"
+#include "Image32.h"
 #include "ImageFile.h"
 #include "ImageHistoryManager.h"
-#include "Image32.h"
 #include "PictureFolder.h"
 #include "PictureRecipe.h"
 #include "ProgramFiles.h"
