@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -78,17 +79,26 @@ struct Temporary
     }
 };
 
-//! Opens a new temporary in folder; a folder that refuses it throws the French message.
+//! Opens a new temporary in folder, with the permissions any new file gets (mkstemp's would be the
+//! owner's only, and the picture keeps them); a folder that refuses it throws the French message.
 void openTemporary(Temporary& t, const QString& folder)
 {
-    std::string pattern =
-        QFile::encodeName(QDir(folder).filePath(QLatin1String(kTemporaryPrefix) + QStringLiteral("XXXXXX")))
-            .toStdString();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error(folderRefused(folder, errno, false).toStdString());
-    t.fd = fd;
-    t.path = pattern;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString leaf = QLatin1String(kTemporaryPrefix);
+        for (int i = 0; i < 8; ++i)
+            leaf += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        std::string path = QFile::encodeName(QDir(folder).filePath(leaf)).toStdString();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            t.fd = fd;
+            t.path = std::move(path);
+            return;
+        }
+        if (errno != EEXIST)
+            throw std::runtime_error(folderRefused(folder, errno, false).toStdString());
+    }
+    throw std::runtime_error(folderRefused(folder, EEXIST, false).toStdString());
 }
 
 void writeAll(Temporary& t, const void* data, std::size_t size, const QString& name)

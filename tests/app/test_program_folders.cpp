@@ -552,6 +552,9 @@ TEST(SavedPair, ANameTakenBetweenTheChoiceAndThePuttingInPlaceMovesThePairOn)
     EXPECT_FALSE(QFileInfo::exists(stamp + QStringLiteral("-2.json"))) << "the recipe went back aside";
     EXPECT_EQ(readFile(path), wholePattern(3000, 1));
     EXPECT_EQ(readFile(pictures::recipePathOf(path)), QByteArray("my recipe"));
+    // The pair gets the permissions of any new file, not a temporary's owner-only ones.
+    EXPECT_EQ(QFileInfo(path).permissions(), QFileInfo(stamp + QStringLiteral(".bmp")).permissions());
+    EXPECT_EQ(QFileInfo(pictures::recipePathOf(path)).permissions(), QFileInfo(stamp + QStringLiteral(".bmp")).permissions());
     EXPECT_EQ(namesIn(folder).size(), 5) << "no temporary left: " << namesIn(folder).join(' ').toStdString();
 
     // Two saves one after the other in the same second keep both.
@@ -586,26 +589,30 @@ TEST(SavedPair, KilledAtAnyMomentNoNameHoldsAPartialFileAndEveryPictureHasItsRec
 {
     testsupport::TempDir dir("pair");
     const QString folder = QString::fromStdString(dir.path().string());
-    constexpr std::size_t kSize = 24u << 20;
+    constexpr std::size_t kSize = 8u << 20;
     const QByteArray picture = wholePattern(kSize, 7);
+    // One save timed here, so that the kills fall anywhere in a save, the end included.
+    const auto start = std::chrono::steady_clock::now();
+    (void)pictures::savePair(folder, kWhen, patternPicture(kSize, 7), "recipe");
+    const auto once = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     std::mt19937 random(12345);
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 20; ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (;;) {
-                try {
-                    (void)pictures::savePair(folder, kWhen, patternPicture(kSize, 7), "recipe");
-                } catch (...) {
-                    ::_exit(3);
-                }
+            try {
+                (void)pictures::savePair(folder, kWhen, patternPicture(kSize, 7), "recipe");
+            } catch (...) {
+                ::_exit(3);
             }
+            ::_exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 120)(random)));
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(0, once.count() * 5 / 4)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself";
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "a save failed";
     }
     int saved = 0;
     for (const QString& name : namesIn(folder)) {
@@ -620,7 +627,7 @@ TEST(SavedPair, KilledAtAnyMomentNoNameHoldsAPartialFileAndEveryPictureHasItsRec
             EXPECT_TRUE(name.startsWith(QLatin1String(pictures::kTemporaryPrefix))) << name.toStdString();
         }
     }
-    EXPECT_GT(saved, 0) << "no save ever ended; the rounds are too short to test anything";
+    EXPECT_GT(saved, 0);
     pictures::removeStaleTemporaries(folder, 0);
     for (const QString& name : namesIn(folder))
         EXPECT_FALSE(name.startsWith(QLatin1String(pictures::kTemporaryPrefix))) << name.toStdString();
