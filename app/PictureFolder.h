@@ -4,8 +4,12 @@
 // earlier picture.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
+
+#include <cstddef>
+#include <functional>
 
 namespace pictures {
 
@@ -19,5 +23,32 @@ namespace pictures {
 
 //! The recipe beside a saved picture: the same name with ".json" for ".bmp".
 [[nodiscard]] QString recipePathOf(const QString& picturePath);
+
+//! The start of the name of every temporary file a save writes beside the pictures; nothing else
+//! the program writes there starts so.
+inline constexpr char kTemporaryPrefix[] = ".ovix-save-";
+
+//! Removes from folder the temporary files of saves that never ended (a program killed while
+//! saving): only regular files whose name starts with kTemporaryPrefix and that were last written
+//! at least minAgeSeconds ago, so a save still running in another window keeps its own. Never throws.
+void removeStaleTemporaries(const QString& folder, int minAgeSeconds = 60);
+
+//! Writes the picture's bytes through the function it is given.
+using PictureWriter = std::function<void(const std::function<void(const void*, std::size_t)>& write)>;
+
+//! Saves a picture and its recipe in folder under the first free name for when (freePicturePath):
+//! both are written aside under temporary names first, then the recipe is put in place and the
+//! picture last, each without replacing anything, so a picture on disk always has its recipe, even
+//! when the program is killed midway. A name taken by someone else between the choice and the
+//! putting in place moves the pair to the next free name. beforePlacing, when given, is called
+//! with each name chosen just before its files are put in place. Returns the picture's path.
+//! Throws std::runtime_error: a folder that cannot be written with a French message naming it, a
+//! write that fails with "Cannot write file "<picture>". <reason>"; nothing is left behind then.
+QString savePair(const QString& folder, const QDateTime& when, const PictureWriter& picture, const QByteArray& recipe,
+                 const std::function<void(const QString&)>& beforePlacing = {});
+
+//! The French message for a folder that cannot be made or written, naming it, with the system's
+//! reason error (translated for the common ones).
+[[nodiscard]] QString folderRefused(const QString& folder, int error, bool making);
 
 } // namespace pictures

@@ -5,8 +5,9 @@
 #include "Unit1.h"
 
 #include "FormParts.h"
-#include "ImageHistoryManager.h"
 #include "Image32.h"
+#include "ImageFile.h"
+#include "ImageHistoryManager.h"
 #include "PictureFolder.h"
 #include "PictureRecipe.h"
 #include "ProgramFiles.h"
@@ -19,7 +20,14 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <system_error>
 
 using gui::showMessage;
 using gui::utf8;
@@ -136,9 +144,34 @@ void TFrmMain::ButtonRedrawOvixMouseUp()
 
 void TFrmMain::ButtonSaveImageClick()
 {
-    // A save never replaces an earlier picture.
-    const QString path = pictures::freePicturePath(m_folders.pictureFolderForSaving(), QDateTime::currentDateTime());
-    m_document.save(path, pictures::recipePathOf(path));
+    QString folder;
+    try {
+        folder = m_folders.pictureFolderForSaving();
+    } catch (const std::runtime_error& e) {
+        // The folder could not be made: said in the window's language, naming it, with the reason
+        // the system gives when it is asked again.
+        const QString text = QString::fromStdString(e.what());
+        const QString start = QStringLiteral("Cannot create folder \"");
+        const qsizetype end = text.lastIndexOf(QStringLiteral("\". "));
+        if (!text.startsWith(start) || end < start.size())
+            throw;
+        const QString refused = text.mid(start.size(), end - start.size());
+        const std::filesystem::path path(QFile::encodeName(QDir::fromNativeSeparators(refused)).toStdString());
+        std::error_code ec;
+        std::filesystem::create_directories(path, ec);
+        // Something that is no folder standing in its place, as the first attempt found.
+        const int error = ec && ec.value() != EEXIST ? ec.value() : ENOTDIR;
+        throw std::runtime_error(pictures::folderRefused(refused, error, true).toStdString());
+    }
+    // A save never replaces an earlier picture, and its picture never shows without its recipe.
+    const TBitmap32& picture = m_document.picture();
+    const QString path = pictures::savePair(
+        folder, QDateTime::currentDateTime(),
+        [&](const std::function<void(const void*, std::size_t)>& write) {
+            imagefile::streamBmp(picture, imagefile::BmpAlpha::Opaque,
+                                 [&](const std::uint8_t* p, std::size_t n) { write(p, n); });
+        },
+        recipes::toJson(m_document.recipe()));
     m_lastSavedPicture = path;
     showMessage(utf8("Image enregistrée : ") + QDir::toNativeSeparators(path));
 }

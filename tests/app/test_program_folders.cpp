@@ -3,6 +3,7 @@
 // Where the program reads and writes, without a window: portable or installed, the folders the sets
 // are listed from, the user's copies of the preset files, the folder pictures are saved into, and the
 // user's folders as the desktop names them.
+#include "PictureFolder.h"
 #include "ProgramFiles.h"
 #include "ProgramFolders.h"
 #include "Permissions.h"
@@ -18,6 +19,13 @@
 #include <stdexcept>
 #include <string>
 
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -447,3 +455,180 @@ TEST(UserFolders, FollowTheHomeTheXdgVariablesAndTheDesktopsPicturesFolder)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Putting a saved picture and its recipe in place
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+const QDateTime kWhen(QDate(2026, 3, 14), QTime(21, 5, 9));
+
+//! A picture of size bytes, each byte telling its place, so a partial or mixed file shows.
+pictures::PictureWriter patternPicture(std::size_t size, char mark)
+{
+    return [size, mark](const std::function<void(const void*, std::size_t)>& write) {
+        std::vector<char> chunk(1 << 20);
+        for (std::size_t done = 0; done < size;) {
+            const std::size_t n = std::min(chunk.size(), size - done);
+            for (std::size_t i = 0; i < n; ++i)
+                chunk[i] = char((done + i) % 251) ^ mark;
+            write(chunk.data(), n);
+            done += n;
+        }
+    };
+}
+
+QByteArray wholePattern(std::size_t size, char mark)
+{
+    QByteArray bytes;
+    patternPicture(size, mark)([&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), qsizetype(n)); });
+    return bytes;
+}
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+TEST(SavedPair, StaleTemporariesOfTheProgramGoAndNothingElse)
+{
+    testsupport::TempDir dir("pair");
+    const QString folder = QString::fromStdString(dir.path().string());
+    const auto put = [&](const char* name, qint64 ageSeconds) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bytes");
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    put(".ovix-save-Ab12Cd", 3600);   // a killed save's: goes
+    put(".ovix-save-young1", 0);      // another window's save still running: stays
+    put(".ovix-other-Ab12Cd", 3600);  // not the program's: stays
+    put("ovix-save-Ab12Cd", 3600);    // not hidden, so the user's: stays
+    put("2026-03-14-210509.bmp", 3600);
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral(".ovix-save-folder")));
+
+    pictures::removeStaleTemporaries(folder);
+    EXPECT_EQ(namesIn(folder), (QStringList{".ovix-other-Ab12Cd", ".ovix-save-young1", "2026-03-14-210509.bmp",
+                                             "ovix-save-Ab12Cd"}));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/.ovix-save-folder")).isDir());
+    pictures::removeStaleTemporaries(folder + QStringLiteral("/missing")); // no folder: nothing happens
+}
+
+TEST(SavedPair, ANameTakenBetweenTheChoiceAndThePuttingInPlaceMovesThePairOn)
+{
+    // Another window's save taking the chosen name at the last moment: first its picture and
+    // recipe together, then, at the next name, only its recipe (its picture still to come).
+    testsupport::TempDir dir("pair");
+    const QString folder = QString::fromStdString(dir.path().string());
+    const QString stamp = folder + QStringLiteral("/2026-03-14-210509");
+    int calls = 0;
+    const auto other = [&](const QString& chosen) {
+        ++calls;
+        if (calls == 1) {
+            EXPECT_EQ(chosen, stamp + QStringLiteral(".bmp"));
+            QFile p(chosen), r(pictures::recipePathOf(chosen));
+            ASSERT_TRUE(p.open(QIODevice::NewOnly) && r.open(QIODevice::NewOnly));
+            p.write("other picture");
+            r.write("other recipe");
+        } else if (calls == 2) {
+            EXPECT_EQ(chosen, stamp + QStringLiteral("-2.bmp"));
+            QFile p(chosen);
+            ASSERT_TRUE(p.open(QIODevice::NewOnly));
+            p.write("other picture 2");
+        }
+    };
+    const QString path = pictures::savePair(folder, kWhen, patternPicture(3000, 1), "my recipe", other);
+    EXPECT_EQ(path, stamp + QStringLiteral("-3.bmp"));
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(readFile(stamp + QStringLiteral(".bmp")), QByteArray("other picture"));
+    EXPECT_EQ(readFile(stamp + QStringLiteral(".json")), QByteArray("other recipe"));
+    EXPECT_EQ(readFile(stamp + QStringLiteral("-2.bmp")), QByteArray("other picture 2"));
+    EXPECT_FALSE(QFileInfo::exists(stamp + QStringLiteral("-2.json"))) << "the recipe went back aside";
+    EXPECT_EQ(readFile(path), wholePattern(3000, 1));
+    EXPECT_EQ(readFile(pictures::recipePathOf(path)), QByteArray("my recipe"));
+    // The pair gets the permissions of any new file, not a temporary's owner-only ones.
+    EXPECT_EQ(QFileInfo(path).permissions(), QFileInfo(stamp + QStringLiteral(".bmp")).permissions());
+    EXPECT_EQ(QFileInfo(pictures::recipePathOf(path)).permissions(), QFileInfo(stamp + QStringLiteral(".bmp")).permissions());
+    EXPECT_EQ(namesIn(folder).size(), 5) << "no temporary left: " << namesIn(folder).join(' ').toStdString();
+
+    // Two saves one after the other in the same second keep both.
+    const QString next = pictures::savePair(folder, kWhen, patternPicture(10, 2), "second");
+    EXPECT_EQ(next, stamp + QStringLiteral("-4.bmp"));
+    EXPECT_EQ(readFile(path), wholePattern(3000, 1));
+}
+
+TEST(SavedPair, AFolderThatTakesNoFileIsSaidInFrenchNamingIt)
+{
+    testsupport::TempDir dir("pair");
+    const QString missing = QString::fromStdString(dir.path().string()) + QStringLiteral("/gone");
+    try {
+        (void)pictures::savePair(missing, kWhen, patternPicture(10, 0), "r");
+        FAIL() << "saved into a missing folder";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  QStringLiteral("Impossible d'écrire dans le dossier « %1 » : le dossier ou l'un de ses parents n'existe pas")
+                      .arg(missing));
+    }
+    EXPECT_EQ(pictures::folderRefused(QStringLiteral("/x"), EACCES, true),
+              QStringLiteral("Impossible de créer le dossier « /x » : permission refusée"));
+    EXPECT_EQ(pictures::folderRefused(QStringLiteral("/x"), EROFS, false),
+              QStringLiteral("Impossible d'écrire dans le dossier « /x » : système de fichiers en lecture seule"));
+    EXPECT_EQ(pictures::folderRefused(QStringLiteral("/x"), ENOSPC, false),
+              QStringLiteral("Impossible d'écrire dans le dossier « /x » : plus de place sur le disque"));
+    // An uncommon reason keeps the system's text.
+    EXPECT_TRUE(pictures::folderRefused(QStringLiteral("/x"), ELOOP, true).startsWith(QStringLiteral("Impossible de créer le dossier « /x » : ")));
+}
+
+TEST(SavedPair, KilledAtAnyMomentNoNameHoldsAPartialFileAndEveryPictureHasItsRecipe)
+{
+    testsupport::TempDir dir("pair");
+    const QString folder = QString::fromStdString(dir.path().string());
+    constexpr std::size_t kSize = 8u << 20;
+    const QByteArray picture = wholePattern(kSize, 7);
+    // One save timed here, so that the kills fall anywhere in a save, the end included.
+    const auto start = std::chrono::steady_clock::now();
+    (void)pictures::savePair(folder, kWhen, patternPicture(kSize, 7), "recipe");
+    const auto once = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                (void)pictures::savePair(folder, kWhen, patternPicture(kSize, 7), "recipe");
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(0, once.count() * 5 / 4)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "a save failed";
+    }
+    int saved = 0;
+    for (const QString& name : namesIn(folder)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (name.endsWith(QLatin1String(".bmp"))) {
+            ++saved;
+            EXPECT_TRUE(readFile(path) == picture) << name.toStdString() << " is partial";
+            EXPECT_EQ(readFile(pictures::recipePathOf(path)), QByteArray("recipe")) << name.toStdString();
+        } else if (name.endsWith(QLatin1String(".json"))) {
+            EXPECT_EQ(readFile(path), QByteArray("recipe")) << name.toStdString();
+        } else {
+            EXPECT_TRUE(name.startsWith(QLatin1String(pictures::kTemporaryPrefix))) << name.toStdString();
+        }
+    }
+    EXPECT_GT(saved, 0);
+    pictures::removeStaleTemporaries(folder, 0);
+    for (const QString& name : namesIn(folder))
+        EXPECT_FALSE(name.startsWith(QLatin1String(pictures::kTemporaryPrefix))) << name.toStdString();
+}

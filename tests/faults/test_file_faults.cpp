@@ -308,10 +308,13 @@ void TestFileFaults::refusedPictureSave_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folder removed") << QStringLiteral("folder removed") << QStringLiteral("No such file or directory");
+    // A folder that takes no file is said in the window's language, naming it; a write that fails
+    // midway names the picture with the system's reason.
+    QTest::newRow("folder removed") << QStringLiteral("folder removed")
+                                    << QStringLiteral("le dossier ou l'un de ses parents n'existe pas");
     QTest::newRow("file in its place from start-up")
-        << QStringLiteral("file in its place") << QStringLiteral("Not a directory");
-    QTest::newRow("read-only folder") << QStringLiteral("read-only folder") << QStringLiteral("Permission denied");
+        << QStringLiteral("file in its place") << QStringLiteral("un fichier occupe la place d'un dossier");
+    QTest::newRow("read-only folder") << QStringLiteral("read-only folder") << QStringLiteral("permission refusée");
     QTest::newRow("disk full") << QStringLiteral("disk full") << QStringLiteral("File too large");
 }
 
@@ -357,7 +360,10 @@ void TestFileFaults::refusedPictureSave()
     }
     QCOMPARE(w.errors.size(), 1);
     const QString& error = w.errors.first();
-    QVERIFY2(error.contains(saveFolder + QLatin1Char('/')) && error.endsWith(reason), qPrintable(error));
+    if (cause == QLatin1String("disk full"))
+        QVERIFY2(error.contains(saveFolder + QLatin1Char('/')) && error.endsWith(reason), qPrintable(error));
+    else
+        QCOMPARE(error, QStringLiteral("Impossible d'écrire dans le dossier « %1 » : %2").arg(saveFolder, reason));
     QVERIFY(frm->lastSavedPicture().isEmpty());
     // Nothing lost, nothing left over.
     QVERIFY_SAME_PICTURE(w.picture(), *picture);

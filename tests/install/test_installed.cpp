@@ -217,7 +217,7 @@ void TestInstalled::userFoldersThatCannotBeMadeAreToldWhenSaving()
         m_window->ButtonSaveImage->click();
         QVERIFY(!closer.ran()); // no confirmation
     }
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Cannot create folder \"%1/Pictures/imagesSauvagarder\". Not a directory").arg(home)});
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Impossible de créer le dossier « %1/Pictures/imagesSauvagarder » : un fichier occupe la place d'un dossier").arg(home)});
     QVERIFY(m_window->lastSavedPicture().isEmpty());
     QVERIFY_SAME_PICTURE(m_window->Image32bits->Bitmap, *before);
     QCOMPARE(m_window->ComboBoxImageHistory->count(), 1);
