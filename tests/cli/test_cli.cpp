@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"seed past 64 bits", {"--seed", "18446744073709551616"}, "--seed: expected a seed"},
         UsageCase{"two angles", {"--angles", "1,2"}, "--angles: expected X,Y,Z, each a whole number from 0 to 2880"},
         UsageCase{"angle past a turn", {"--angles", "0,2881,0"}, "--angles: expected X,Y,Z"},
-        UsageCase{"unknown mode", {"--mode", "lines"}, "--mode: expected one of pixels, sprites, found \"lines\""},
+        UsageCase{"unknown mode", {"--mode", "lines"}, "--mode: expected one of pixels, sprites, photo, found \"lines\""},
         UsageCase{"unknown model", {"--model", "king"}, "--model: expected one of plummer, generique"},
         UsageCase{"seventh scheme", {"--color-scheme", "6"}, "--color-scheme: expected a whole number from 0 to 5"},
         UsageCase{"recolour of three", {"--recolor", "1,2,3"}, "--recolor: expected SCHEME or SCHEME,SEED"},
