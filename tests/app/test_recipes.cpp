@@ -53,6 +53,22 @@ QByteArray replayedBytes(const recipes::PictureRecipe& recipe, const ProgramFold
     return bytesOf(file);
 }
 
+//! ovix-render remakes the saved picture from its recipe, byte for byte, on one thread and on three.
+void renderedAgainByTheProgram(const QString& saved, const QByteArray& savedBytes, const ProgramFolder& folder,
+                               const QString& prefix)
+{
+    for (const char* threads : {"1", "3"}) {
+        const QString out = folder.file(prefix + QStringLiteral("-%1.bmp").arg(QLatin1String(threads)));
+        QProcess program;
+        program.start(QStringLiteral(OVIX_RENDER_PROGRAM),
+                      {QStringLiteral("--recipe"), pictures::recipePathOf(saved), QStringLiteral("--sets-folder"),
+                       folder.path(), QStringLiteral("--threads"), QLatin1String(threads), QStringLiteral("-o"), out});
+        QVERIFY(program.waitForFinished(-1));
+        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+        QVERIFY2(bytesOf(out) == savedBytes, threads);
+    }
+}
+
 } // namespace
 
 class TestRecipes : public QObject
@@ -156,16 +172,9 @@ void TestRecipes::savedRecipeRemakesTheSavedPicture()
     const QByteArray savedBytes = bytesOf(saved);
     QVERIFY(!savedBytes.isEmpty());
     QVERIFY(replayedBytes(recipe, *folder) == savedBytes);
-    for (const char* threads : {"1", "3"}) {
-        const QString out = folder->file(QStringLiteral("rendered-%1.bmp").arg(QLatin1String(threads)));
-        QProcess program;
-        program.start(QStringLiteral(OVIX_RENDER_PROGRAM),
-                      {QStringLiteral("--recipe"), pictures::recipePathOf(saved), QStringLiteral("--sets-folder"),
-                       folder->path(), QStringLiteral("--threads"), QLatin1String(threads), QStringLiteral("-o"), out});
-        QVERIFY(program.waitForFinished(-1));
-        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
-        QVERIFY2(bytesOf(out) == savedBytes, threads);
-    }
+    renderedAgainByTheProgram(saved, savedBytes, *folder, QStringLiteral("rendered"));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(w->errors.isEmpty());
 }
 
@@ -201,16 +210,9 @@ void TestRecipes::photographicPictureRemadeFromItsRecipe()
     const QByteArray savedBytes = bytesOf(saved);
     QVERIFY(!savedBytes.isEmpty());
     QVERIFY(replayedBytes(recipe, *folder) == savedBytes);
-    for (const char* threads : {"1", "3"}) {
-        const QString out = folder->file(QStringLiteral("photo-%1.bmp").arg(QLatin1String(threads)));
-        QProcess program;
-        program.start(QStringLiteral(OVIX_RENDER_PROGRAM),
-                      {QStringLiteral("--recipe"), pictures::recipePathOf(saved), QStringLiteral("--sets-folder"),
-                       folder->path(), QStringLiteral("--threads"), QLatin1String(threads), QStringLiteral("-o"), out});
-        QVERIFY(program.waitForFinished(-1));
-        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
-        QVERIFY2(bytesOf(out) == savedBytes, threads);
-    }
+    renderedAgainByTheProgram(saved, savedBytes, *folder, QStringLiteral("photo"));
+    if (QTest::currentTestFailed())
+        return;
 
     // Back to the sprites, the next drawing and its recipe are the sprites' again.
     m->RadioButtonRealiste->click();
