@@ -82,6 +82,11 @@ stopAll() {
         wait "$pid" 2>/dev/null || true
     done
     if [ "$status" != 0 ]; then
+        # The jobs' own logs first (what a task or check job printed), then the daemons'.
+        find "$work" -name '*.out' -newer "$work/slurm.conf" 2>/dev/null | sort | while read -r log; do
+            echo "--- $log" >&2
+            tail -n 15 "$log" >&2
+        done
         for log in "$work"/log/*.log; do
             [ -f "$log" ] || continue
             echo "--- last lines of $log" >&2

@@ -115,8 +115,8 @@ threads=${SLURM_CPUS_PER_TASK:-$(nproc)}
 [ "$threads" -le 256 ] || threads=256
 echo "Task $task: rendering $recipe to $picture on $(hostname) with --threads $threads."
 mkdir -p "$(dirname "$picture")"
-# -o takes a name pattern, where % starts a frame number field: the list's names are taken as they are.
-"$program" --recipe "$recipe" --threads "$threads" --quiet -o "$(printf '%s' "$picture" | sed 's/%/%%/g')" "$@" || {
+# A single picture's name is taken as written (no frame number field without --frames).
+"$program" --recipe "$recipe" --threads "$threads" --quiet -o "$picture" "$@" || {
     status=$?
     echo "Task $task: ovix-render failed with status $status on $recipe." >&2
     exit "$status"
