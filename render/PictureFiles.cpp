@@ -4,6 +4,7 @@
 #include "PictureFiles.h"
 
 #include "BmpCodec.h"
+#include "ImageFile.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -30,28 +31,14 @@ struct Sink
     std::function<void()> check;
 };
 
-//! The BMP file the window's save writes (imagefile::saveBmpFile with opaque alpha), streamed in
-//! pieces of about 1 MiB so that no second copy of a large picture is held.
+//! The BMP file the window's save writes (imagefile::saveBmpFile with opaque alpha), through the
+//! raster layer's one BMP writer, streamed in pieces so that no second copy of a large picture is held.
 void writeBmp(Sink& file, const TBitmap32& picture)
 {
-    const auto header = imagefile::bmp::writtenHeader(picture.Width(), picture.Height());
-    file.write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size()));
-    const std::size_t rowBytes = std::size_t(picture.Width()) * 4u;
-    if (rowBytes == 0 || picture.Height() == 0)
-        return;
-    const std::size_t rowsPerChunk = std::max<std::size_t>(1, (std::size_t(1) << 20) / rowBytes);
-    std::vector<std::uint8_t> chunk(rowsPerChunk * rowBytes);
-    std::size_t filled = 0;
-    for (int y = picture.Height() - 1; y >= 0; --y) {
-        imagefile::bmp::storeRow(picture.ScanLine(y), picture.Width(), chunk.data() + filled, true);
-        filled += rowBytes;
-        if (filled == chunk.size() || y == 0) {
-            file.write(reinterpret_cast<const char*>(chunk.data()), static_cast<qint64>(filled));
-            filled = 0;
-        }
-    }
+    imagefile::streamBmp(picture, imagefile::BmpAlpha::Opaque, [&](const std::uint8_t* p, std::size_t n) {
+        file.write(reinterpret_cast<const char*>(p), static_cast<qint64>(n));
+    });
 }
-
 
 //! The picture's file into file; a format other than BMP takes an opaque picture.
 void encodeTo(Sink& file, const TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
