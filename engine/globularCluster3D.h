@@ -98,7 +98,14 @@ public:
     void ChangeOvixStarsDecreaseBrightness(std::int32_t Brightness);
     void ChangeStarsSaturation(const std::string& atype, float saturation);
     void addNoise(TBitmap32& bitmapDestination);
-    void addGaussianNoise(TBitmap32& bitmapDestination, double mean, double stddev, bool colorNoise);
+    //! Which pixels the sensor noise lands on.
+    enum class NoiseFill
+    {
+        BlackSky, //!< only the exact opaque black of the sky: a dim star pixel keeps its value
+        Brighter, //!< every pixel the noise is brighter than (its highest channel above the pixel's)
+    };
+    void addGaussianNoise(TBitmap32& bitmapDestination, double mean, double stddev, bool colorNoise,
+                          NoiseFill fill = NoiseFill::BlackSky);
     void loadStarsOvix(const std::string& path);
     void loadStarsAvantPlanType1(const std::string& path);
     void tintOvixFast(TBitmap32& bitmapDestination, TColor32 colorSelected, std::int32_t NoEffectRadius,
@@ -122,7 +129,7 @@ public:
     void DrawAvantPlanStarsSeeded(TBitmap32& bitmapDestination, std::int32_t nbrStars, std::uint64_t seed);
     void DrawAvantPlanPixelSeeded(TBitmap32& bitmapDestination, std::int32_t nbrStars, std::uint64_t seed);
     void addGaussianNoiseSeeded(TBitmap32& bitmapDestination, double mean, double stddev, bool colorNoise,
-                                std::uint64_t seed);
+                                std::uint64_t seed, NoiseFill fill = NoiseFill::BlackSky);
 
     // The turn and the drawings shared between threads, for pictures far larger than the window's
     // (the window never uses them: it draws on its one thread). Each gives the same result, byte for

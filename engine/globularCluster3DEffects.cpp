@@ -20,6 +20,12 @@ namespace {
 //! The blue channel, the only one the foreground stars and the tint look at.
 [[nodiscard]] constexpr std::uint32_t blueOf(TColor32 c) noexcept { return c & 0xFFu; }
 
+//! The highest of the red, green and blue channels: how bright a pixel looks beside the grain.
+[[nodiscard]] constexpr std::uint32_t highestChannel(TColor32 c) noexcept
+{
+    return std::max({(c >> 16) & 0xFFu, (c >> 8) & 0xFFu, c & 0xFFu});
+}
+
 //! An opaque grey: [FF][g][g][g].
 [[nodiscard]] constexpr TColor32 opaqueGrey(int g) noexcept { return Color32(g, g, g, 255); }
 
@@ -213,11 +219,13 @@ void TGlobularCluster3D::DrawAvantPlanPixelSeeded(TBitmap32& bitmapDestination, 
 // Sensor noise
 // ---------------------------------------------------------------------------------------------
 
-void TGlobularCluster3D::addGaussianNoise(TBitmap32& bitmapDestination, double mean, double stddev, bool colorNoise)
+void TGlobularCluster3D::addGaussianNoise(TBitmap32& bitmapDestination, double mean, double stddev, bool colorNoise,
+                                          NoiseFill fill)
 {
     TColor32* p = bmpWorking.Bits();
     const std::size_t count = static_cast<std::size_t>(bmpWorking.Width()) * static_cast<std::size_t>(bmpWorking.Height());
     const std::size_t perPixel = colorNoise ? 3 : 1;
+    const bool brighter = fill == NoiseFill::Brighter;
 
     GaussianNoise noise;
     std::array<std::int32_t, kNoiseBatch> levels;
@@ -226,18 +234,22 @@ void TGlobularCluster3D::addGaussianNoise(TBitmap32& bitmapDestination, double m
     const auto flush = [&] {
         noise.levels(mean, stddev, levels);
         for (std::size_t k = 0; k < pending; ++k) {
-            if (colorNoise)
-                p[targets[k]] = Color32(levels[3 * k], levels[3 * k + 1], levels[3 * k + 2], 255);
-            else
-                p[targets[k]] = opaqueGrey(levels[k]);
+            const TColor32 grain = colorNoise ? Color32(levels[3 * k], levels[3 * k + 1], levels[3 * k + 2], 255)
+                                              : opaqueGrey(levels[k]);
+            TColor32& pixel = p[targets[k]];
+            // Under the brighter rule a pixel the grain does not outshine keeps its value, so the
+            // dim halo of a star melts into the grain and a bright star stays as it is.
+            if (!brighter || highestChannel(grain) > highestChannel(pixel))
+                pixel = grain;
         }
         pending = 0;
     };
 
     for (std::size_t i = 0; i < count; ++i) {
-        // Only the exact opaque black of the sky is background; any other value, however dark
-        // or transparent, is content and stays.
-        if (p[i] != clBlack32)
+        // Under the black-sky rule only the exact opaque black of the sky is background; any other
+        // value, however dark or transparent, is content and stays. Under the brighter rule every
+        // pixel draws its grain, so the grain of the sky does not depend on the stars.
+        if (!brighter && p[i] != clBlack32)
             continue;
         for (std::size_t c = 0; c < perPixel; ++c) // red, then green, then blue
             noise.draw(*random);
@@ -251,10 +263,10 @@ void TGlobularCluster3D::addGaussianNoise(TBitmap32& bitmapDestination, double m
 }
 
 void TGlobularCluster3D::addGaussianNoiseSeeded(TBitmap32& bitmapDestination, double mean, double stddev,
-                                                bool colorNoise, std::uint64_t seed)
+                                                bool colorNoise, std::uint64_t seed, NoiseFill fill)
 {
     random->seed(seed);
-    addGaussianNoise(bitmapDestination, mean, stddev, colorNoise);
+    addGaussianNoise(bitmapDestination, mean, stddev, colorNoise, fill);
 }
 
 void TGlobularCluster3D::addNoise(TBitmap32& bitmapDestination)

@@ -246,12 +246,16 @@ Step readStep(const QJsonValue& value, const QString& path)
         return ForegroundPixels{seedField(f, "seed")};
     }
     case 2: {
-        const Fields f(o, path, {"type", "mean", "deviation", "color", "seed"});
+        const Fields f(o, path, {"type", "mean", "deviation", "color", "seed", "rule"});
         Noise n;
         n.mean = realField(f, "mean", kNoiseLevelLimits);
         n.deviation = realField(f, "deviation", kNoiseLevelLimits);
         n.color = boolean(f.required("color", QStringLiteral("true or false")), f.field(QStringLiteral("color")));
         n.seed = seedField(f, "seed");
+        if (f.has("rule")) {
+            const char* const rules[] = {"blackSky", "brighter"};
+            n.rule = static_cast<NoiseRule>(choice(f.value("rule"), f.field(QStringLiteral("rule")), rules));
+        }
         return n;
     }
     default: {
@@ -414,11 +418,16 @@ QJsonObject stepJson(const Step& step)
         }
         QJsonObject operator()(const Noise& n) const
         {
-            return {{"type", "noise"},
-                    {"mean", n.mean},
-                    {"deviation", n.deviation},
-                    {"color", n.color},
-                    {"seed", seedJson(n.seed)}};
+            QJsonObject o{{"type", "noise"},
+                          {"mean", n.mean},
+                          {"deviation", n.deviation},
+                          {"color", n.color},
+                          {"seed", seedJson(n.seed)}};
+            // Written only for the newer rule, so that a recipe of the black-sky rule reads the same
+            // in every version of the program.
+            if (n.rule == NoiseRule::Brighter)
+                o.insert(QStringLiteral("rule"), QStringLiteral("brighter"));
+            return o;
         }
         QJsonObject operator()(const Tint& t) const
         {

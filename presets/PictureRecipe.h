@@ -102,13 +102,21 @@ struct ForegroundPixels
     bool operator==(const ForegroundPixels&) const = default;
 };
 
-//! Gaussian sensor noise on the black sky.
+//! Which pixels take the sensor noise.
+enum class NoiseRule
+{
+    BlackSky, //!< only the black sky: what every recipe written before the choice existed means
+    Brighter, //!< every pixel the grain is brighter than, so star halos melt into it
+};
+
+//! Gaussian sensor noise on the sky.
 struct Noise
 {
     double mean = 0.0;
     double deviation = 0.0;
     bool color = false; //!< three samples per pixel instead of one grey level
     std::uint64_t seed = 0;
+    NoiseRule rule = NoiseRule::BlackSky; //!< "rule": "brighter" in the file; absent for the black sky
     bool operator==(const Noise&) const = default;
 };
 

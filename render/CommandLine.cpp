@@ -188,13 +188,17 @@ recipes::Step parseStep(const QString& text, QStringList& unseeded)
         return recipes::ForegroundPixels{f.seed()};
     }
     if (type == QLatin1String("noise")) {
-        const StepFields f(text, type, fields, {"mean", "deviation", "color", "seed"}, {"mean", "deviation"});
+        const StepFields f(text, type, fields, {"mean", "deviation", "color", "seed", "rule"}, {"mean", "deviation"});
         noteSeed(f);
         recipes::Noise n;
         n.mean = realNumber(f.option("mean"), f.value("mean"), recipes::kNoiseLevelLimits);
         n.deviation = realNumber(f.option("deviation"), f.value("deviation"), recipes::kNoiseLevelLimits);
         const char* const booleans[] = {"false", "true"};
         n.color = f.has("color") && choice(f.option("color"), f.value("color"), booleans) == 1;
+        // A new step takes the brighter rule; rule=blackSky gives the older pictures' grain.
+        const char* const rules[] = {"blackSky", "brighter"};
+        n.rule = f.has("rule") && choice(f.option("rule"), f.value("rule"), rules) == 0 ? recipes::NoiseRule::BlackSky
+                                                                                         : recipes::NoiseRule::Brighter;
         n.seed = f.seed();
         return n;
     }
@@ -316,7 +320,7 @@ const OptionText kOptions[] = {
     {{"center"}, "X,Y", "Where the cluster's centre is drawn, each 0 to 16384 (default: the picture's centre)."},
     {{"step"}, "STEP", "Add a finishing step; repeat for more, applied in order; they replace the recipe's steps. "
                        "STEP is foregroundStars:set=NAME,count=N[,seed=S], foregroundPixels[:seed=S], "
-                       "noise:mean=M,deviation=D[,color=true][,seed=S] or "
+                       "noise:mean=M,deviation=D[,color=true][,rule=blackSky][,seed=S] or "
                        "tint:color=#rrggbb,inner=R,central=R,outer=R,intensity=X."},
     {{"no-steps"}, "", "Leave out the recipe's finishing steps."},
     {{"frames"}, "N", "Render a turntable of N frames (1 to 1000000), each turned by --turn from the one before. "

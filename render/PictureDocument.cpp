@@ -185,6 +185,8 @@ void PictureDocument::addForegroundPixels()
 void PictureDocument::addNoise(recipes::Noise noise)
 {
     noise.seed = rng::freshSeed();
+    // A new noise step lays its grain under every pixel it outshines, so star halos melt into it.
+    noise.rule = recipes::NoiseRule::Brighter;
     applyStep(noise);
 }
 

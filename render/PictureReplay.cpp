@@ -172,7 +172,10 @@ void applyStep(TGlobularCluster3D& engine, const recipes::Step& step, TBitmap32&
                 // The count the window hands over plays no part in the pixel stars.
                 engine.DrawAvantPlanPixelSeeded(picture, 0, s.seed);
             } else if constexpr (std::is_same_v<S, recipes::Noise>) {
-                engine.addGaussianNoiseSeeded(picture, s.mean, s.deviation, s.color, s.seed);
+                engine.addGaussianNoiseSeeded(picture, s.mean, s.deviation, s.color, s.seed,
+                                              s.rule == recipes::NoiseRule::Brighter
+                                                  ? TGlobularCluster3D::NoiseFill::Brighter
+                                                  : TGlobularCluster3D::NoiseFill::BlackSky);
             } else {
                 static_assert(std::is_same_v<S, recipes::Tint>);
                 // The tint reads red, green and blue only; the alpha given is the picker's opaque one.

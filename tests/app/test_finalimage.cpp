@@ -184,14 +184,17 @@ void TestFinalImage::bringingBackAVersionMakesItTheWorkingPicture()
     QCOMPARE(m->ComboBoxImageHistory->currentIndex(), 0);
     QVERIFY_SAME_PICTURE(*m->ImageHistory->GetAt(2), *v3);
     const TBitmap32& v4 = *m->ImageHistory->GetAt(3);
-    // Version 4 is version 1 with its black sky replaced by noise and every other pixel kept.
+    // Version 4 is version 1 with the grain laid on every pixel it outshines: a pixel changes only
+    // to a brighter one, and the stars the grain does not outshine are kept.
+    const auto highest = [](TColor32 c) { return std::max({(c >> 16) & 0xFFu, (c >> 8) & 0xFFu, c & 0xFFu}); };
     int kept = 0;
     for (int i = 0; i < v4.Width() * v4.Height(); ++i) {
         const TColor32 old = v1->Bits()[i];
-        if (old != clBlack32) {
-            QCOMPARE(v4.Bits()[i], old);
+        const TColor32 now = v4.Bits()[i];
+        if (now != old)
+            QVERIFY(highest(now) > highest(old));
+        else if (old != clBlack32)
             ++kept;
-        }
     }
     QVERIFY(kept > 0);
     QVERIFY(!samePixels(*v1, v4));

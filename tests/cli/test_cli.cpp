@@ -212,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown step", {"--step", "sparkle"}, "--step: expected a step foregroundStars"},
         UsageCase{"noise too strong", {"--step", "noise:mean=300,deviation=1"}, "--step noise mean: expected a number from 0 to 255"},
         UsageCase{"noise without deviation", {"--step", "noise:mean=3"}, "--step: expected the keys mean, deviation for a noise step"},
+        UsageCase{"unknown noise rule", {"--step", "noise:mean=3,deviation=1,rule=sky"}, "--step noise rule: expected one of blackSky, brighter"},
         UsageCase{"tint by name", {"--step", "tint:color=red,inner=1,central=2,outer=3,intensity=0.1"},
                   "--step tint color: expected a colour written #rrggbb"},
         UsageCase{"key twice", {"--step", "foregroundStars:set=a,count=5,count=6"}, "--step: expected KEY=VALUE pairs"},
@@ -509,6 +510,37 @@ TEST(Cli, PictureFromOptionsAlone)
     EXPECT_TRUE(fileBytes(w.out(QStringLiteral("a.bmp"))) == fileBytes(w.out(QStringLiteral("b.bmp"))));
     ASSERT_EQ(runProgram({"--size", "120x90", "-o", w.out(QStringLiteral("c.bmp"))}).status, 0);
     EXPECT_NE(readRecipeFile(w.out(QStringLiteral("c.json"))).seed, a.seed) << "two fresh seeds alike";
+}
+
+// A noise step given on the command line takes the rule of new steps unless it asks for the older
+// one, and the recipe says which.
+TEST(Cli, NoiseStepsRecordTheirRule)
+{
+    const Workspace w;
+    const struct
+    {
+        const char* step;
+        NoiseRule rule;
+    } cases[] = {{"noise:mean=30,deviation=8,seed=3", NoiseRule::Brighter},
+                 {"noise:mean=30,deviation=8,seed=3,rule=brighter", NoiseRule::Brighter},
+                 {"noise:mean=30,deviation=8,seed=3,rule=blackSky", NoiseRule::BlackSky}};
+    QByteArray brighter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_EQ(runProgram({"--size", "120x90", "--seed", "4", "--mode", "sprites", "--step", c.step, "-o",
+                              w.out(QStringLiteral("n.bmp"))})
+                      .status,
+                  0);
+        const PictureRecipe r = readRecipeFile(w.out(QStringLiteral("n.json")));
+        ASSERT_EQ(r.steps.size(), 1u);
+        EXPECT_EQ(std::get<Noise>(r.steps[0]).rule, c.rule);
+        if (c.rule == NoiseRule::Brighter)
+            brighter = fileBytes(w.out(QStringLiteral("n.bmp")));
+        else
+            EXPECT_FALSE(fileBytes(w.out(QStringLiteral("n.bmp"))) == brighter) << "both rules gave one picture";
+        QFile::remove(w.out(QStringLiteral("n.bmp")));
+        QFile::remove(w.out(QStringLiteral("n.json")));
+    }
 }
 
 // Ten million stars, far past the window's bar.

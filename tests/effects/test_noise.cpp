@@ -4,6 +4,7 @@
 // samples against the textbook formula, and the rounding and clamping of the levels.
 #include "EffectsTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -36,12 +37,15 @@ int referenceLevel(long double v)
 //! The canvas after the noise, drawn from the generator as it stands, one pair per sample:
 //! u1 (again while it is 0), then u2; red, green, blue in colour mode. nearTies counts samples
 //! that lie so close to a half that two correct computations may round them apart.
+//! Under the brighter rule every pixel draws its grain and takes it where the grain's highest
+//! channel is above the pixel's.
 std::vector<TColor32> referenceNoise(std::vector<TColor32> pixels, double mean, double stddev, bool colour,
-                                     int& nearTies)
+                                     int& nearTies, bool brighter = false)
 {
+    const auto highest = [](TColor32 c) { return std::max({(c >> 16) & 0xFFu, (c >> 8) & 0xFFu, c & 0xFFu}); };
     nearTies = 0;
     for (TColor32& p : pixels) {
-        if (p != clBlack32)
+        if (!brighter && p != clBlack32)
             continue;
         int level[3];
         for (int c = 0; c < (colour ? 3 : 1); ++c) {
@@ -54,7 +58,10 @@ std::vector<TColor32> referenceNoise(std::vector<TColor32> pixels, double mean, 
                 ++nearTies;
             level[c] = referenceLevel(v);
         }
-        p = colour ? Color32(level[0], level[1], level[2], 255) : Color32(level[0], level[0], level[0], 255);
+        const TColor32 grain =
+            colour ? Color32(level[0], level[1], level[2], 255) : Color32(level[0], level[0], level[0], 255);
+        if (!brighter || highest(grain) > highest(p))
+            p = grain;
     }
     return pixels;
 }
@@ -64,11 +71,13 @@ struct FormulaCase
     double mean;
     double stddev;
     bool colour;
+    bool brighter = false; //!< the rule of new noise steps instead of the black sky's
 };
 
 void PrintTo(const FormulaCase& c, std::ostream* os)
 {
-    *os << "mean " << c.mean << " stddev " << c.stddev << (c.colour ? " colour" : " grey");
+    *os << "mean " << c.mean << " stddev " << c.stddev << (c.colour ? " colour" : " grey")
+        << (c.brighter ? " brighter" : " black sky");
 }
 
 class GaussianNoiseFormula : public testing::TestWithParam<FormulaCase>
@@ -76,24 +85,28 @@ class GaussianNoiseFormula : public testing::TestWithParam<FormulaCase>
 };
 
 // Same seed, same canvas: every pixel as the textbook formula gives it, and the generator left
-// in the same state (the same number of draws, in the same order).
+// in the same state (the same number of draws, in the same order). Under the black-sky rule the
+// content is never noised; under the brighter rule a dim pixel takes the grain, a bright one stays.
 TEST_P(GaussianNoiseFormula, EveryPixelMatchesTheTextbookFormula)
 {
     const FormulaCase& c = GetParam();
     auto engine = makeEngine(96, 64);
     TColor32* bits = engine->bmpWorking.Bits();
     for (int i = 0; i < 96 * 64; i += 7)
-        bits[i] = (i % 2 == 0) ? 0xFF000001u : 0x00000000u; // content: never noised
+        bits[i] = (i % 2 == 0) ? 0xFF000001u : 0x00000000u;
+    for (int i = 3; i < 96 * 64; i += 11)
+        bits[i] = (i % 3 == 0) ? 0xFFC8D0FFu : 0x00141E28u; // a bright star pixel, a dim halo pixel
     const auto before = pixelsOf(engine->bmpWorking);
 
     testRandom().seed(21);
     Destination dest(*engine);
-    engine->addGaussianNoise(dest, c.mean, c.stddev, c.colour);
+    engine->addGaussianNoise(dest, c.mean, c.stddev, c.colour,
+                             c.brighter ? TGlobularCluster3D::NoiseFill::Brighter : TGlobularCluster3D::NoiseFill::BlackSky);
     const rng::State after = testRandom().state();
 
     testRandom().seed(21);
     int nearTies = 0;
-    const auto expected = referenceNoise(before, c.mean, c.stddev, c.colour, nearTies);
+    const auto expected = referenceNoise(before, c.mean, c.stddev, c.colour, nearTies, c.brighter);
     EXPECT_TRUE(sameState(testRandom().state(), after));
     ASSERT_EQ(nearTies, 0) << "pick another seed: a sample sits on a half";
     const auto actual = pixelsOf(engine->bmpWorking);
@@ -109,7 +122,9 @@ TEST_P(GaussianNoiseFormula, EveryPixelMatchesTheTextbookFormula)
 INSTANTIATE_TEST_SUITE_P(Cases, GaussianNoiseFormula,
                          testing::Values(FormulaCase{16, 10, false}, FormulaCase{16, 10, true},
                                          FormulaCase{128, 60, true}, FormulaCase{20, 1000, false},
-                                         FormulaCase{-40, 30, true}, FormulaCase{250, 3, false}));
+                                         FormulaCase{-40, 30, true}, FormulaCase{250, 3, false},
+                                         FormulaCase{16, 10, false, true}, FormulaCase{30, 8, true, true},
+                                         FormulaCase{128, 60, false, true}, FormulaCase{250, 3, true, true}));
 
 TEST(GaussianNoise, SamplesHaveTheRequestedMeanAndDeviation)
 {

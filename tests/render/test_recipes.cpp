@@ -43,7 +43,7 @@ PictureRecipe fullRecipe()
                ForegroundPixels{12345678901234567890ull},
                Noise{26.0, 0.1 + 0.2, true, 42},
                Tint{0xFA8072, 4, 32, 300, 0.1},
-               Noise{16.0, 7.0, false, 43}};
+               Noise{16.0, 7.0, false, 43, NoiseRule::Brighter}};
     return r;
 }
 
@@ -89,6 +89,10 @@ TEST(RecipeJson, EveryValueComesBackExactly)
     EXPECT_TRUE(text.contains("\"seed\": \"18446744073709551615\"")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"seed\": \"9007199254740993\"")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"color\": \"#fa8072\"")) << text.toStdString();
+    // The noise rule is written for the brighter rule only: a black-sky step reads the same in
+    // versions that knew no rule.
+    EXPECT_EQ(text.count("\"rule\""), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"rule\": \"brighter\"")) << text.toStdString();
 }
 
 TEST(RecipeJson, WindowZoomsAndSpreadsComeBackExactly)
@@ -121,6 +125,13 @@ TEST(RecipeJson, LeftOutFieldsTakeTheirDefaults)
     EXPECT_FALSE(r.center.has_value());
     EXPECT_EQ(r.drawingCenter(), (Point{160, 100}));
     EXPECT_TRUE(r.steps.empty());
+
+    // A noise step written before the rule existed fills the black sky only, as it did then.
+    QJsonObject old = minimalObject();
+    old["steps"] = QJsonArray{QJsonObject{{"type", "noise"}, {"mean", 30}, {"deviation", 8}, {"color", false}, {"seed", "5"}}};
+    const PictureRecipe oldNoise = fromJson(textOf(old));
+    ASSERT_EQ(oldNoise.steps.size(), 1u);
+    EXPECT_EQ(std::get<Noise>(oldNoise.steps[0]).rule, NoiseRule::BlackSky);
 
     // A brightness of 0 is not the set as read: it is kept, and written back.
     QJsonObject o = minimalObject();
@@ -290,6 +301,10 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
         {"noise colour as text",
          step(QJsonObject{{"type", "noise"}, {"mean", 16}, {"deviation", 5}, {"color", "yes"}, {"seed", "1"}}),
          "Recipe field \"steps[0].color\": expected true or false, found \"yes\""},
+        {"an unknown noise rule",
+         step(QJsonObject{
+             {"type", "noise"}, {"mean", 16}, {"deviation", 5}, {"color", false}, {"seed", "1"}, {"rule", "sky"}}),
+         "Recipe field \"steps[0].rule\": expected one of \"blackSky\", \"brighter\", found \"sky\""},
         {"a tint colour not in hexadecimal", tintWith("color", "#fa807g"),
          "Recipe field \"steps[0].color\": expected a colour written \"#rrggbb\" in hexadecimal, found \"#fa807g\""},
         {"a tint colour without #", tintWith("color", "fa8072"), "Recipe field \"steps[0].color\": expected a colour"},

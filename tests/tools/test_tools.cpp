@@ -261,7 +261,8 @@ double brightnessOf(TColor32 c)
 //! The dim part of a box is every pixel whose sprite value lies below the noise's mean, exact
 //! black included: the noise fills the black ones and leaves the others as they are. Many copies
 //! make the means steady; the seed makes them repeatable.
-FringeUnderNoise fringeUnderNoise(const TBitmap32& sprite, double mean, double stddev)
+FringeUnderNoise fringeUnderNoise(const TBitmap32& sprite, double mean, double stddev, bool colour = false,
+                                  TGlobularCluster3D::NoiseFill fill = TGlobularCluster3D::NoiseFill::BlackSky)
 {
     constexpr int kGap = 4;
     const int w = sprite.Width();
@@ -296,7 +297,7 @@ FringeUnderNoise fringeUnderNoise(const TBitmap32& sprite, double mean, double s
     engine.setImageToBmpWorking(sky);
     TBitmap32 picture(width, height);
     engine.generator().seed(20240610);
-    engine.addGaussianNoise(picture, mean, stddev, false);
+    engine.addGaussianNoise(picture, mean, stddev, colour, fill);
 
     double fringeSum = 0.0;
     double skySum = 0.0;
@@ -337,6 +338,46 @@ TEST(ShippedSprites, SitCleanlyInTheDefaultNoise)
         }
     }
 }
+
+struct NoiseLevel
+{
+    double mean;
+    bool colour;
+};
+
+void PrintTo(const NoiseLevel& n, std::ostream* os)
+{
+    *os << "mean " << n.mean << (n.colour ? ", colour" : ", grey");
+}
+
+class ShippedSpritesUnderBrighterNoise : public ::testing::TestWithParam<NoiseLevel>
+{};
+
+TEST_P(ShippedSpritesUnderBrighterNoise, SitInTheGrainWithoutADarkRing)
+{
+    // Under the rule of new noise steps a pixel takes the grain wherever the grain outshines it, so
+    // at any mean the dim part of a sprite looks like the sky round it: no darker ring (the fault
+    // of filling only the black sky, 25.6 against 30 at mean 30), and no lighter one either beyond
+    // what the faint halo adds to the grain.
+    const NoiseLevel level = GetParam();
+    for (const std::string& set : setFolders(kDataDir)) {
+        for (const std::string& file : fileNames(kDataDir / set)) {
+            SCOPED_TRACE(set + "/" + file);
+            TBitmap32 sprite;
+            ASSERT_NO_THROW(sprite.LoadFromFile((kDataDir / set / file).string()));
+            const FringeUnderNoise m =
+                fringeUnderNoise(sprite, level.mean, 8.0, level.colour, TGlobularCluster3D::NoiseFill::Brighter);
+            EXPECT_NEAR(m.skyMean, level.mean, 0.3);
+            EXPECT_GT(m.fringePixels, 1000);
+            EXPECT_GT(m.fringeMean, m.skyMean - 1.5) << "the fringe sits darker than the sky";
+            EXPECT_LT(m.fringeMean, m.skyMean + 3.0) << "the fringe stands out lighter than the sky";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogMeans, ShippedSpritesUnderBrighterNoise,
+                         ::testing::Values(NoiseLevel{16.0, false}, NoiseLevel{30.0, false}, NoiseLevel{50.0, false},
+                                           NoiseLevel{16.0, true}, NoiseLevel{30.0, true}, NoiseLevel{50.0, true}));
 
 // ------------------------------------------------------------------------------------------------
 // The preset files
