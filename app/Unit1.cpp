@@ -40,7 +40,6 @@ TFrmMain* FrmMain = nullptr;
 
 using gui::guarded;
 using gui::showMessage;
-using gui::utf8;
 using numbers::strToInt;
 
 using namespace programfiles;
@@ -77,7 +76,8 @@ void TFrmMain::FormCreate()
     ComboBoxBrightness->setCurrentIndex(12);
 
     getSubDirectories(m_folders.setFolders());
-    ComboBoxTypeEtoilesAvantPlan->insertItem(0, kNoForegroundSet);
+    // The first item stands for no set; only its index counts, so its text is translated.
+    ComboBoxTypeEtoilesAvantPlan->insertItem(0, tr("Choissisez..."));
     ComboBoxTypeEtoilesAvantPlan->setCurrentIndex(0);
     ComboBoxTypeEtoilesOvix->setCurrentIndex(ComboBoxTypeEtoilesOvix->findText(kStartupSpriteSet, Qt::MatchExactly));
 
@@ -114,7 +114,7 @@ void TFrmMain::FormResize()
         Image32bits->Bitmap.Clear(clBlack32);
         Image32bits->Bitmap.Changed();
     }
-    labelImageDimension->setText(QStringLiteral("Dimension : %1x%2 pixels")
+    labelImageDimension->setText(tr("Dimension : %1x%2 pixels")
                                      .arg(Image32bits->width())
                                      .arg(Image32bits->height()));
 }
@@ -338,7 +338,7 @@ void TFrmMain::readExempleOvixInifileGetListe()
 {
     const QString path = presetFilePath();
     if (!QFileInfo(path).isFile()) {
-        showMessage(QStringLiteral("Le fichier ") + QDir::toNativeSeparators(path) + QStringLiteral(" n'existe pas."));
+        showMessage(tr("Le fichier %1 n'existe pas.").arg(QDir::toNativeSeparators(path)));
         return;
     }
     const std::vector<std::string> sections = presets::readSectionNames(toStd(path));
@@ -380,7 +380,7 @@ void TFrmMain::ButtonReloadIniOvixPredefiniClick()
 
 void TFrmMain::ButtonSaveAsOvixPredefiniClick()
 {
-    const QString name = QInputDialog::getText(this, utf8("Ovix d'étoiles"), utf8("Nom désiré"), QLineEdit::Normal,
+    const QString name = QInputDialog::getText(this, tr("Ovix d'étoiles"), tr("Nom désiré"), QLineEdit::Normal,
                                                QString());
     if (name.trimmed().isEmpty())
         return;
@@ -542,11 +542,11 @@ void TFrmMain::ButtonAnimateAndStopClick()
                                                       ButtonAddEtoileAvantPlanPixels, ComboBoxNbrEtoiles})
         w->setEnabled(wasRunning);
     if (!wasRunning) {
-        ButtonAnimateAndStop->setText(utf8("Arrêter l'animation"));
+        ButtonAnimateAndStop->setText(tr("Arrêter l'animation"));
         animate = true;
         goAnimate();
     } else {
-        ButtonAnimateAndStop->setText(utf8("Animation 3D"));
+        ButtonAnimateAndStop->setText(tr("Animation 3D"));
         animate = false;
         endFrameWait();
     }
