@@ -344,7 +344,10 @@ void TFrmMain::readExempleOvixInifileGetListe()
     const std::vector<std::string> sections = presets::readSectionNames(toStd(path));
     ComboBoxExempleOvix->clear();
     for (const std::string& name : sections)
-        ComboBoxExempleOvix->addItem(presets::displayName(name), QByteArray::fromStdString(name));
+        // The shipped presets' names are shown in the window's language (they are the design list's
+        // items); each item keeps its section's own name as its data, which is what is read.
+        ComboBoxExempleOvix->addItem(tr(presets::displayName(name).toUtf8().constData()),
+                                     QByteArray::fromStdString(name));
     ComboBoxExempleOvix->setCurrentIndex(ComboBoxExempleOvix->count() > 0 ? 0 : -1);
 }
 
