@@ -51,10 +51,10 @@ void TApplyCancelDialog::makeButtons(const QRect& applyPlace, const QRect& cance
 {
     Button1 = gui::placed<QPushButton>(this, "Button1", applyPlace.x(), applyPlace.y(), applyPlace.width(),
                                        applyPlace.height());
-    Button1->setText(QStringLiteral("Appliquer"));
+    Button1->setText(tr("Appliquer"));
     Button2 = gui::placed<QPushButton>(this, "Button2", cancelPlace.x(), cancelPlace.y(), cancelPlace.width(),
                                        cancelPlace.height());
-    Button2->setText(QStringLiteral("Annuler"));
+    Button2->setText(tr("Annuler"));
     connect(Button1, &QPushButton::clicked, this, &TApplyCancelDialog::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TApplyCancelDialog::Button2Click);
 }

@@ -4,6 +4,9 @@
 // standard error box and the program goes on with whatever the handler had already changed.
 #pragma once
 
+#include "ErrorText.h"
+
+#include <QCoreApplication>
 #include <QString>
 
 #include <exception>
@@ -17,16 +20,17 @@ void showError(const QString& text);
 //! Replaces the error box by a function (tests); an empty function restores the box.
 void setErrorReporter(std::function<void(const QString&)> reporter);
 
-//! Runs body; any exception it throws is reported with showError and swallowed.
+//! Runs body; any exception it throws is reported with showError, in the window's language where
+//! the error is one the window words itself (errors::errorText), and swallowed.
 template <class F>
 void guarded(F&& body) noexcept
 {
     try {
         body();
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(errors::errorText(e));
     } catch (...) {
-        showError(QStringLiteral("Unknown error"));
+        showError(QCoreApplication::translate("errors", "Erreur inconnue"));
     }
 }
 

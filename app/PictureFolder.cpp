@@ -3,6 +3,7 @@
 // Where a saved picture and its recipe go: the stamp of its date and time, then "-2", "-3", ... when taken.
 #include "PictureFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,8 +61,8 @@ QString systemText(int error)
 
 [[noreturn]] void failWriting(const QString& path, int error)
 {
-    throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
-                                 .arg(QDir::toNativeSeparators(path), systemText(error))
+    throw std::runtime_error(QCoreApplication::translate("pictures", "Impossible d'écrire le fichier « %1 » : %2")
+                                 .arg(QDir::toNativeSeparators(path), reasonText(error))
                                  .toStdString());
 }
 
@@ -211,36 +212,33 @@ QString savePair(const QString& folder, const QDateTime& when, const PictureWrit
     failWriting(path, EEXIST);
 }
 
-QString folderRefused(const QString& folder, int error, bool making)
+QString reasonText(int error)
 {
-    QString reason;
     switch (error) {
     case EACCES:
     case EPERM:
-        reason = QStringLiteral("permission refusée");
-        break;
+        return QCoreApplication::translate("pictures", "permission refusée");
     case ENOENT:
-        reason = QStringLiteral("le dossier ou l'un de ses parents n'existe pas");
-        break;
+        return QCoreApplication::translate("pictures", "le dossier ou l'un de ses parents n'existe pas");
     case ENOTDIR:
-        reason = QStringLiteral("un fichier occupe la place d'un dossier");
-        break;
+        return QCoreApplication::translate("pictures", "un fichier occupe la place d'un dossier");
     case EROFS:
-        reason = QStringLiteral("système de fichiers en lecture seule");
-        break;
+        return QCoreApplication::translate("pictures", "système de fichiers en lecture seule");
     case ENOSPC:
-        reason = QStringLiteral("plus de place sur le disque");
-        break;
+        return QCoreApplication::translate("pictures", "plus de place sur le disque");
     case EFBIG:
-        reason = QStringLiteral("fichier trop grand");
-        break;
+        return QCoreApplication::translate("pictures", "fichier trop grand");
     default:
-        reason = systemText(error);
-        break;
+        return systemText(error);
     }
-    const QString start = making ? QStringLiteral("Impossible de créer le dossier ")
-                                 : QStringLiteral("Impossible d'écrire dans le dossier ");
-    return start + QStringLiteral("« %1 » : %2").arg(QDir::toNativeSeparators(folder), reason);
+}
+
+QString folderRefused(const QString& folder, int error, bool making, const QString& reason)
+{
+    const QString why = error == 0 && !reason.isEmpty() ? reason : reasonText(error);
+    const QString text = making ? QCoreApplication::translate("pictures", "Impossible de créer le dossier « %1 » : %2")
+                                : QCoreApplication::translate("pictures", "Impossible d'écrire dans le dossier « %1 » : %2");
+    return text.arg(QDir::toNativeSeparators(folder), why);
 }
 
 } // namespace pictures

@@ -42,13 +42,18 @@ using PictureWriter = std::function<void(const std::function<void(const void*, s
 //! when the program is killed midway. A name taken by someone else between the choice and the
 //! putting in place moves the pair to the next free name. beforePlacing, when given, is called
 //! with each name chosen just before its files are put in place. Returns the picture's path.
-//! Throws std::runtime_error: a folder that cannot be written with a French message naming it, a
-//! write that fails with "Cannot write file "<picture>". <reason>"; nothing is left behind then.
+//! Throws std::runtime_error: a folder that cannot be written with a message naming it
+//! (folderRefused), a write that fails with "Impossible d'écrire le fichier « <picture> » : <reason>",
+//! both in the window's language; nothing is left behind then.
 QString savePair(const QString& folder, const QDateTime& when, const PictureWriter& picture, const QByteArray& recipe,
                  const std::function<void(const QString&)>& beforePlacing = {});
 
-//! The French message for a folder that cannot be made or written, naming it, with the system's
-//! reason error (translated for the common ones).
-[[nodiscard]] QString folderRefused(const QString& folder, int error, bool making);
+//! The message, in the window's language, for a folder that cannot be made or written, naming it,
+//! with the system's reason error (reasonText); reason, when given, stands for it where error is 0.
+[[nodiscard]] QString folderRefused(const QString& folder, int error, bool making, const QString& reason = QString());
+
+//! The system's reason for errno error, in the window's language for the common ones and as the
+//! system says it otherwise.
+[[nodiscard]] QString reasonText(int error);
 
 } // namespace pictures

@@ -40,7 +40,6 @@ TFrmMain* FrmMain = nullptr;
 
 using gui::guarded;
 using gui::showMessage;
-using gui::utf8;
 using numbers::strToInt;
 
 using namespace programfiles;
@@ -77,7 +76,8 @@ void TFrmMain::FormCreate()
     ComboBoxBrightness->setCurrentIndex(12);
 
     getSubDirectories(m_folders.setFolders());
-    ComboBoxTypeEtoilesAvantPlan->insertItem(0, kNoForegroundSet);
+    // The first item stands for no set; only its index counts, so its text is translated.
+    ComboBoxTypeEtoilesAvantPlan->insertItem(0, tr("Choissisez..."));
     ComboBoxTypeEtoilesAvantPlan->setCurrentIndex(0);
     ComboBoxTypeEtoilesOvix->setCurrentIndex(ComboBoxTypeEtoilesOvix->findText(kStartupSpriteSet, Qt::MatchExactly));
 
@@ -114,7 +114,7 @@ void TFrmMain::FormResize()
         Image32bits->Bitmap.Clear(clBlack32);
         Image32bits->Bitmap.Changed();
     }
-    labelImageDimension->setText(QStringLiteral("Dimension : %1x%2 pixels")
+    labelImageDimension->setText(tr("Dimension : %1x%2 pixels")
                                      .arg(Image32bits->width())
                                      .arg(Image32bits->height()));
 }
@@ -338,13 +338,16 @@ void TFrmMain::readExempleOvixInifileGetListe()
 {
     const QString path = presetFilePath();
     if (!QFileInfo(path).isFile()) {
-        showMessage(QStringLiteral("Le fichier ") + QDir::toNativeSeparators(path) + QStringLiteral(" n'existe pas."));
+        showMessage(tr("Le fichier %1 n'existe pas.").arg(QDir::toNativeSeparators(path)));
         return;
     }
     const std::vector<std::string> sections = presets::readSectionNames(toStd(path));
     ComboBoxExempleOvix->clear();
     for (const std::string& name : sections)
-        ComboBoxExempleOvix->addItem(presets::displayName(name), QByteArray::fromStdString(name));
+        // The shipped presets' names are shown in the window's language (they are the design list's
+        // items); each item keeps its section's own name as its data, which is what is read.
+        ComboBoxExempleOvix->addItem(tr(presets::displayName(name).toUtf8().constData()),
+                                     QByteArray::fromStdString(name));
     ComboBoxExempleOvix->setCurrentIndex(ComboBoxExempleOvix->count() > 0 ? 0 : -1);
 }
 
@@ -380,7 +383,7 @@ void TFrmMain::ButtonReloadIniOvixPredefiniClick()
 
 void TFrmMain::ButtonSaveAsOvixPredefiniClick()
 {
-    const QString name = QInputDialog::getText(this, utf8("Ovix d'étoiles"), utf8("Nom désiré"), QLineEdit::Normal,
+    const QString name = QInputDialog::getText(this, tr("Ovix d'étoiles"), tr("Nom désiré"), QLineEdit::Normal,
                                                QString());
     if (name.trimmed().isEmpty())
         return;
@@ -542,11 +545,11 @@ void TFrmMain::ButtonAnimateAndStopClick()
                                                       ButtonAddEtoileAvantPlanPixels, ComboBoxNbrEtoiles})
         w->setEnabled(wasRunning);
     if (!wasRunning) {
-        ButtonAnimateAndStop->setText(utf8("Arrêter l'animation"));
+        ButtonAnimateAndStop->setText(tr("Arrêter l'animation"));
         animate = true;
         goAnimate();
     } else {
-        ButtonAnimateAndStop->setText(utf8("Animation 3D"));
+        ButtonAnimateAndStop->setText(tr("Animation 3D"));
         animate = false;
         endFrameWait();
     }

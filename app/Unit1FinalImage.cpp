@@ -23,14 +23,9 @@
 #include <QFile>
 #include <QPushButton>
 
-#include <cerrno>
-#include <filesystem>
 #include <functional>
-#include <stdexcept>
-#include <system_error>
 
 using gui::showMessage;
-using gui::utf8;
 using numbers::strToInt;
 using namespace programfiles;
 
@@ -50,7 +45,7 @@ void TFrmMain::addHistoryVersion()
     const int count = m_document.addVersion();
     // Adding the first item would select it; the selection stays where it was.
     const int selected = ComboBoxImageHistory->currentIndex();
-    ComboBoxImageHistory->addItem(QStringLiteral("Image v%1").arg(count));
+    ComboBoxImageHistory->addItem(tr("Image v%1").arg(count));
     ComboBoxImageHistory->setCurrentIndex(selected);
 }
 
@@ -144,25 +139,9 @@ void TFrmMain::ButtonRedrawOvixMouseUp()
 
 void TFrmMain::ButtonSaveImageClick()
 {
-    QString folder;
-    try {
-        folder = m_folders.pictureFolderForSaving();
-    } catch (const std::runtime_error& e) {
-        // The folder could not be made: said in the window's language, naming it, with the reason
-        // the system gives when it is asked again.
-        const QString text = QString::fromStdString(e.what());
-        const QString start = QStringLiteral("Cannot create folder \"");
-        const qsizetype end = text.lastIndexOf(QStringLiteral("\". "));
-        if (!text.startsWith(start) || end < start.size())
-            throw;
-        const QString refused = text.mid(start.size(), end - start.size());
-        const std::filesystem::path path(QFile::encodeName(QDir::fromNativeSeparators(refused)).toStdString());
-        std::error_code ec;
-        std::filesystem::create_directories(path, ec);
-        // Something that is no folder standing in its place, as the first attempt found.
-        const int error = ec && ec.value() != EEXIST ? ec.value() : ENOTDIR;
-        throw std::runtime_error(pictures::folderRefused(refused, error, true).toStdString());
-    }
+    // A folder that cannot be made throws files::FileError, which the guard says in the window's
+    // language, naming the folder.
+    const QString folder = m_folders.pictureFolderForSaving();
     // A save never replaces an earlier picture, and its picture never shows without its recipe.
     const TBitmap32& picture = m_document.picture();
     const QString path = pictures::savePair(
@@ -173,5 +152,5 @@ void TFrmMain::ButtonSaveImageClick()
         },
         recipes::toJson(m_document.recipe()));
     m_lastSavedPicture = path;
-    showMessage(utf8("Image enregistrée : ") + QDir::toNativeSeparators(path));
+    showMessage(tr("Image enregistrée : %1").arg(QDir::toNativeSeparators(path)));
 }

@@ -36,7 +36,6 @@ using gui::label;
 using gui::parameterBar;
 using gui::radioButton;
 using gui::separator;
-using gui::utf8;
 
 namespace {
 
@@ -62,7 +61,7 @@ TPanel* optionPanel(QWidget* area, const char* name, int height, QLabel*& title,
     p->hide();
     title = boldLabel(p, titleName, titleText, 13);
     p->place(title, titlePlace.x(), titlePlace.y(), titlePlace.width(), titlePlace.height());
-    close = button(p, closeName, QStringLiteral("X"), utf8("Fermer ce panneau"));
+    close = button(p, closeName, QStringLiteral("X"), TFrmMain::tr("Fermer ce panneau"));
     p->place(close, closePlace.x(), closePlace.y(), closePlace.width(), closePlace.height(), TPanel::AnchorRight);
     return p;
 }
@@ -77,7 +76,7 @@ TFrmMain::TFrmMain(const QString& programFolder, QWidget* parent)
       m_document(m_folders.setLookupFolders())
 {
     setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(utf8("Générateur d'ovix globulaires (version 2.1)"));
+    setWindowTitle(tr("Générateur d'ovix globulaires (version 2.1)"));
     // The smallest window is 940 x 650 with its frame, about 924 x 611 inside it.
     setMinimumSize(924, 611);
     resize(kDesignWidth, kDesignHeight);
@@ -115,19 +114,19 @@ void TFrmMain::buildBottomBar()
     Panel1->setFixedHeight(kBottomBarHeight);
     Panel1->setFrameShape(QFrame::StyledPanel);
 
-    Label16 = boldLabel(Panel1, "Label16", utf8("Propriétés"), 13);
-    ButtonTypeOvix = button(Panel1, "ButtonTypeOvix", utf8("Type d'étoiles composant l'ovix..."),
-                            utf8("Définir le type d'étoiles composant l'ovix"));
-    ButtonOptionOvixEtoiles = button(Panel1, "ButtonOptionOvixEtoiles", utf8("Propriétés de l'ovix d'étoiles..."),
-                                     utf8("Propriétés de l'ovix d'étoiles"));
-    ButtonOptionsAvantPlan = button(Panel1, "ButtonOptionsAvantPlan", utf8("Étoiles en avant plan..."),
-                                    utf8("Ajouter des étoiles en avant plan pour une image finale"));
+    Label16 = boldLabel(Panel1, "Label16", tr("Propriétés"), 13);
+    ButtonTypeOvix = button(Panel1, "ButtonTypeOvix", tr("Type d'étoiles composant l'ovix..."),
+                            tr("Définir le type d'étoiles composant l'ovix"));
+    ButtonOptionOvixEtoiles = button(Panel1, "ButtonOptionOvixEtoiles", tr("Propriétés de l'ovix d'étoiles..."),
+                                     tr("Propriétés de l'ovix d'étoiles"));
+    ButtonOptionsAvantPlan = button(Panel1, "ButtonOptionsAvantPlan", tr("Étoiles en avant plan..."),
+                                    tr("Ajouter des étoiles en avant plan pour une image finale"));
     // The design caption has two blanks; after the first stop the caption has one.
     ButtonAnimateAndStop =
-        button(Panel1, "ButtonAnimateAndStop", utf8("Animation  3D"), utf8("Animer l'ovix d'étoiles en 3D"));
-    ButtonGo = button(Panel1, "ButtonGo", utf8("Nouvelle ovix d'étoiles"));
-    Button1 = button(Panel1, "Button1", utf8("Pleine écran"));
-    labelImageDimension = label(Panel1, "labelImageDimension", utf8("Dimension :"));
+        button(Panel1, "ButtonAnimateAndStop", tr("Animation  3D"), tr("Animer l'ovix d'étoiles en 3D"));
+    ButtonGo = button(Panel1, "ButtonGo", tr("Nouvelle ovix d'étoiles"));
+    Button1 = button(Panel1, "Button1", tr("Pleine écran"));
+    labelImageDimension = label(Panel1, "labelImageDimension", tr("Dimension :"));
     {
         QFont f = labelImageDimension->font();
         f.setPixelSize(11);
@@ -136,9 +135,9 @@ void TFrmMain::buildBottomBar()
         labelImageDimension->setWordWrap(true);
         labelImageDimension->setFixedWidth(108);
     }
-    ButtonSaveImage = button(Panel1, "ButtonSaveImage", utf8("Sauvegarder (Touche p)"),
-                             utf8("L'image sera sauvegarder dans le répertoire /imagesSauvagarder"));
-    Button3 = button(Panel1, "Button3", utf8("Quitter"), utf8("Quitter l'apllication"));
+    ButtonSaveImage = button(Panel1, "ButtonSaveImage", tr("Sauvegarder (Touche p)"),
+                             tr("L'image sera sauvegarder dans le répertoire /imagesSauvagarder"));
+    Button3 = button(Panel1, "Button3", tr("Quitter"), tr("Quitter l'apllication"));
 
     for (QPushButton* b : {ButtonTypeOvix, ButtonOptionOvixEtoiles, ButtonOptionsAvantPlan, ButtonAnimateAndStop,
                            ButtonGo, Button1, ButtonSaveImage, Button3}) {
@@ -202,34 +201,34 @@ void TFrmMain::buildPictureArea()
 void TFrmMain::buildPanelOptionOvixEtoiles()
 {
     TPanel* p = optionPanel(PanelBackImage, "PanelOptionOvixEtoiles", kHeightPanelOptionOvixEtoiles, Label15,
-                            "Label15", utf8("Propriétés de l'ovix d'étoiles"), QRect(8, 5, 300, 18), BitBtn4,
+                            "Label15", tr("Propriétés de l'ovix d'étoiles"), QRect(8, 5, 300, 18), BitBtn4,
                             "BitBtn4", QRect(kDesignWidth - 32, 4, 25, 25));
     PanelOptionOvixEtoiles = p;
 
-    Label5 = label(p, "Label5", utf8("Model :"));
+    Label5 = label(p, "Label5", tr("Model :"));
     p->place(Label5, 8, 34, 50, 18);
-    RadioButtonModelPlummer = radioButton(p, "RadioButtonModelPlummer", utf8("Plummer"));
-    RadioButtonModelPlummer->setToolTip(utf8("La formule de Plummer est celle utilisé pour étudier les ovix globulaires"));
+    RadioButtonModelPlummer = radioButton(p, "RadioButtonModelPlummer", tr("Plummer"));
+    RadioButtonModelPlummer->setToolTip(tr("La formule de Plummer est celle utilisé pour étudier les ovix globulaires"));
     RadioButtonModelPlummer->setChecked(true);
     p->place(RadioButtonModelPlummer, 62, 32, 86, 22);
-    RadioButtonModelGenerique = radioButton(p, "RadioButtonModelGenerique", utf8("Générique (ovix plus compacte)"));
+    RadioButtonModelGenerique = radioButton(p, "RadioButtonModelGenerique", tr("Générique (ovix plus compacte)"));
     RadioButtonModelGenerique->setToolTip(
-        utf8("La formule générique à été proposé par l'IA (intelligence artificielle)"));
+        tr("La formule générique à été proposé par l'IA (intelligence artificielle)"));
     p->place(RadioButtonModelGenerique, 152, 32, 230, 22);
 
-    Label6 = label(p, "Label6", utf8("Exemples d'ovix prédéfini :"));
+    Label6 = label(p, "Label6", tr("Exemples d'ovix prédéfini :"));
     p->place(Label6, 398, 34, 170, 18);
     ComboBoxExempleOvix = dropDownList(p, "ComboBoxExempleOvix",
-                                       {utf8("Sélection..."), utf8("Style M13"), utf8("Style Omega Century"),
-                                        utf8("Style M3"), utf8("Style M37"), utf8("Ovix ouvert"), utf8("Etalé")},
+                                       {tr("Sélection..."), tr("Style M13"), tr("Style Omega Century"),
+                                        tr("Style M3"), tr("Style M37"), tr("Ovix ouvert"), tr("Etalé")},
                                        20);
     p->place(ComboBoxExempleOvix, 570, 31, 190, 24);
     ButtonReloadIniOvixPredefini = button(p, "ButtonReloadIniOvixPredefini", QStringLiteral("R"),
-                                          utf8("Recharger le fichier d'exemple (fichier .ini)"));
+                                          tr("Recharger le fichier d'exemple (fichier .ini)"));
     p->place(ButtonReloadIniOvixPredefini, 766, 31, 26, 24);
     ButtonSaveAsOvixPredefini =
-        button(p, "ButtonSaveAsOvixPredefini", utf8("Sauvegarder"),
-               utf8("Sauvegarder les 4 propriétés avec un nom. Sera sauvegarder comme ovix prédéfini"));
+        button(p, "ButtonSaveAsOvixPredefini", tr("Sauvegarder"),
+               tr("Sauvegarder les 4 propriétés avec un nom. Sera sauvegarder comme ovix prédéfini"));
     p->place(ButtonSaveAsOvixPredefini, 798, 31, 100, 24);
 
     struct BarRow
@@ -244,14 +243,14 @@ void TFrmMain::buildPanelOptionOvixEtoiles()
     // The ranges are the preset keys', so that a preset read without the window is limited alike.
     const auto& keys = presets::kPresetKeys;
     const BarRow rows[] = {
-        {Label1, "Label1", "Nbr. étoiles :", ScrollBarNbrEtoiles, "ScrollBarNbrEtoiles", keys[0].minimum, keys[0].maximum, 30000},
-        {Label2, "Label2", "Diamètre :", ScrollBarDiametre, "ScrollBarDiametre", keys[1].minimum, keys[1].maximum, 1},
-        {Label4, "Label4", "Zoom :", ScrollBarZoom, "ScrollBarZoom", keys[2].minimum, keys[2].maximum, 30},
-        {Label9, "Label9", "Étalement :", ScrollBarEtalement, "ScrollBarEtalement", keys[3].minimum, keys[3].maximum, 66},
+        {Label1, "Label1", QT_TR_NOOP("Nbr. étoiles :"), ScrollBarNbrEtoiles, "ScrollBarNbrEtoiles", keys[0].minimum, keys[0].maximum, 30000},
+        {Label2, "Label2", QT_TR_NOOP("Diamètre :"), ScrollBarDiametre, "ScrollBarDiametre", keys[1].minimum, keys[1].maximum, 1},
+        {Label4, "Label4", QT_TR_NOOP("Zoom :"), ScrollBarZoom, "ScrollBarZoom", keys[2].minimum, keys[2].maximum, 30},
+        {Label9, "Label9", QT_TR_NOOP("Étalement :"), ScrollBarEtalement, "ScrollBarEtalement", keys[3].minimum, keys[3].maximum, 66},
     };
     int top = 62;
     for (const BarRow& row : rows) {
-        row.label = label(p, row.labelName, utf8(row.caption));
+        row.label = label(p, row.labelName, tr(row.caption));
         p->place(row.label, 8, top, 90, 18);
         row.bar = parameterBar(p, row.barName, row.min, row.max, row.position);
         top += 22;
@@ -265,26 +264,26 @@ void TFrmMain::buildPanelOptionOvixEtoiles()
     // The spread bar is shorter: "D" stands at its right end.
     p->place(ScrollBarEtalement, 100, 128, kDesignWidth - 146, 18, TPanel::AnchorLeftRight);
     Button2 = button(p, "Button2", QStringLiteral("D"),
-                     utf8("Valeur par défaut pour les ovix selon le model d'ovix en cours"));
+                     tr("Valeur par défaut pour les ovix selon le model d'ovix en cours"));
     p->place(Button2, kDesignWidth - 40, 125, 30, 24, TPanel::AnchorRight);
 
     // The seed of the cluster shown, in the free space of the title row, to read and copy.
-    LabelGraine = label(p, "LabelGraine", utf8("Graine :"));
+    LabelGraine = label(p, "LabelGraine", tr("Graine :"));
     p->place(LabelGraine, 560, 7, 52, 18);
     EditGraine = new QLineEdit(p);
     EditGraine->setObjectName(QStringLiteral("EditGraine"));
     EditGraine->setReadOnly(true);
-    EditGraine->setToolTip(utf8("Graine du hasard de l'ovix affichée, enregistrée avec chaque image sauvegardée"));
+    EditGraine->setToolTip(tr("Graine du hasard de l'ovix affichée, enregistrée avec chaque image sauvegardée"));
     p->place(EditGraine, 614, 5, 180, 22);
 }
 
 void TFrmMain::buildPanelOptionsAvantPlan()
 {
     TPanel* p = optionPanel(PanelBackImage, "PanelOptionsAvantPlan", kHeightPanelOptionsAvantPlan, Label14,
-                            "Label14", utf8("Options fond du ciel et étoiles en avant plan"), QRect(11, 6, 282, 20),
+                            "Label14", tr("Options fond du ciel et étoiles en avant plan"), QRect(11, 6, 282, 20),
                             BitBtn3, "BitBtn3", QRect(892, 6, 25, 25));
     PanelOptionsAvantPlan = p;
-    p->setToolTip(utf8("Redessine l'ovix pour recommencer"));
+    p->setToolTip(tr("Redessine l'ovix pour recommencer"));
     fitLabel(Label14, 282);
 
     auto placeLabel = [p](QLabel*& l, const char* name, const QString& text, int left, int top, int width) {
@@ -292,50 +291,50 @@ void TFrmMain::buildPanelOptionsAvantPlan()
         p->place(l, left, top, width, 18);
     };
 
-    ButtonRedrawOvix = new TMouseUpButton(utf8("Redessiner l'ovix"), p);
+    ButtonRedrawOvix = new TMouseUpButton(tr("Redessiner l'ovix"), p);
     ButtonRedrawOvix->setObjectName(QStringLiteral("ButtonRedrawOvix"));
     ButtonRedrawOvix->setAutoDefault(false);
     p->place(ButtonRedrawOvix, 295, 6, 129, 24);
-    placeLabel(Label20, "Label20", utf8("Historique des changements  :"), 430, 9, 166);
+    placeLabel(Label20, "Label20", tr("Historique des changements  :"), 430, 9, 166);
     fitLabel(Label20, 166);
     ComboBoxImageHistory = dropDownList(p, "ComboBoxImageHistory", {}, 10);
-    ComboBoxImageHistory->setToolTip(utf8("Sélectionner une version précédante. Note : Si vous quitter ce panneau ou "
+    ComboBoxImageHistory->setToolTip(tr("Sélectionner une version précédante. Note : Si vous quitter ce panneau ou "
                                           "redimensionner l'application, l'historique sera vidé."));
     p->place(ComboBoxImageHistory, 596, 6, 96, 22);
     ButtonSupprimerHistorique = button(p, "ButtonSupprimerHistorique", QStringLiteral("S"),
-                                       utf8("Vidé l'historique pour libérer la mémoire"));
+                                       tr("Vidé l'historique pour libérer la mémoire"));
     p->place(ButtonSupprimerHistorique, 696, 5, 25, 25);
 
-    placeLabel(Label12, "Label12", utf8("Fond du ciel :"), 11, 37, 150);
-    ButtonBruitCCD = button(p, "ButtonBruitCCD", utf8("Ajouter du bruit CCD..."),
-                            utf8("Ajouter du bruit thermique comme un vrai CCD "));
+    placeLabel(Label12, "Label12", tr("Fond du ciel :"), 11, 37, 150);
+    ButtonBruitCCD = button(p, "ButtonBruitCCD", tr("Ajouter du bruit CCD..."),
+                            tr("Ajouter du bruit thermique comme un vrai CCD "));
     p->place(ButtonBruitCCD, 9, 55, 154, 24);
-    placeLabel(Label10, "Label10", utf8("Étoiles (pixels) :"), 187, 37, 88);
-    ButtonAddEtoileAvantPlanPixels = button(p, "ButtonAddEtoileAvantPlanPixels", utf8("Ajouter"),
-                                            utf8("Ajouter des étoiles sous forme de pixels"));
+    placeLabel(Label10, "Label10", tr("Étoiles (pixels) :"), 187, 37, 88);
+    ButtonAddEtoileAvantPlanPixels = button(p, "ButtonAddEtoileAvantPlanPixels", tr("Ajouter"),
+                                            tr("Ajouter des étoiles sous forme de pixels"));
     p->place(ButtonAddEtoileAvantPlanPixels, 185, 55, 83, 24);
-    placeLabel(Label8, "Label8", utf8("Sélection d'étoiles (bitmap) :"), 288, 37, 236);
+    placeLabel(Label8, "Label8", tr("Sélection d'étoiles (bitmap) :"), 288, 37, 236);
     ComboBoxTypeEtoilesAvantPlan = dropDownList(p, "ComboBoxTypeEtoilesAvantPlan", {}, 20);
-    ComboBoxTypeEtoilesAvantPlan->setToolTip(utf8("Sélectionner des type d'étoiles en avant plan"));
+    ComboBoxTypeEtoilesAvantPlan->setToolTip(tr("Sélectionner des type d'étoiles en avant plan"));
     p->place(ComboBoxTypeEtoilesAvantPlan, 286, 56, 237, 22);
-    placeLabel(Label17, "Label17", utf8("Nombre d'étoiles :"), 529, 37, 120);
+    placeLabel(Label17, "Label17", tr("Nombre d'étoiles :"), 529, 37, 120);
     // 510 and 2024 stand in the list as they are, not 512 and 2048.
     ComboBoxNbrEtoiles = dropDownList(p, "ComboBoxNbrEtoiles",
                                       {"1", "2", "4", "8", "16", "32", "64", "128", "256", "510", "1024", "2024", "4096"},
                                       25);
     p->place(ComboBoxNbrEtoiles, 529, 56, 50, 22);
     ButtonAddEtoileAvantPlan =
-        button(p, "ButtonAddEtoileAvantPlan", utf8("Ajouter"), utf8("Ajouter des étoiles en avant plan"));
+        button(p, "ButtonAddEtoileAvantPlan", tr("Ajouter"), tr("Ajouter des étoiles en avant plan"));
     ButtonAddEtoileAvantPlan->setEnabled(false);
     p->place(ButtonAddEtoileAvantPlan, 585, 55, 51, 24);
-    placeLabel(Label18, "Label18", utf8("Appliquer un teinte :"), 659, 37, 130);
-    ButtonAppliqueTeinte = button(p, "ButtonAppliqueTeinte", utf8("Appliquer..."),
-                                  utf8("Appliquer un teinte à l'ovix (Anneau de couleur autour du centre)"));
+    placeLabel(Label18, "Label18", tr("Appliquer un teinte :"), 659, 37, 130);
+    ButtonAppliqueTeinte = button(p, "ButtonAppliqueTeinte", tr("Appliquer..."),
+                                  tr("Appliquer un teinte à l'ovix (Anneau de couleur autour du centre)"));
     p->place(ButtonAppliqueTeinte, 662, 57, 108, 24);
 
     // The note names the two buttons in double quotes and has two blanks before "pour enregistrer".
     Label11 = label(p, "Label11",
-                    utf8("Note : Ces options sont disponibles quand il n'y a pas d'animation. Utilisez cette "
+                    tr("Note : Ces options sont disponibles quand il n'y a pas d'animation. Utilisez cette "
                          "section pour produire une image finale. Utiliser le bouton \"Redessiner l'ovix\" "
                          "pour recommencer ou \"Sauvegarder\"  pour enregistrer l'image actuelle. ATTENTION : "
                          "Ajuster la taille de la fenètre en premier, si vous comptez sauvegarder l'image."));
@@ -361,26 +360,26 @@ void TFrmMain::buildPanelOptionsAvantPlan()
 void TFrmMain::buildPanelTypeOvix()
 {
     TPanel* p = optionPanel(PanelBackImage, "PanelTypeOvix", kHeightPanelTypeOvix, Label13, "Label13",
-                            utf8("Chossir entre étoiles sous forme de pixels ou de bitmaps"), QRect(8, 4, 500, 18),
+                            tr("Chossir entre étoiles sous forme de pixels ou de bitmaps"), QRect(8, 4, 500, 18),
                             BitBtn1, "BitBtn1", QRect(kDesignWidth - 32, 4, 25, 25));
     PanelTypeOvix = p;
 
-    RadioButtonPixel = radioButton(p, "RadioButtonPixel", utf8("Pixels :"));
+    RadioButtonPixel = radioButton(p, "RadioButtonPixel", tr("Pixels :"));
     RadioButtonPixel->setChecked(true);
     p->place(RadioButtonPixel, 8, 32, 72, 22);
     ComboBoxPixelColor = dropDownList(p, "ComboBoxPixelColor",
-                                      {utf8("Teinte de gris"), utf8("Teine bleue"), utf8("Teine rouge"),
-                                       utf8("Bleu-gris"), utf8("En couleur!"), utf8("Jaune-Orange")},
+                                      {tr("Teinte de gris"), tr("Teine bleue"), tr("Teine rouge"),
+                                       tr("Bleu-gris"), tr("En couleur!"), tr("Jaune-Orange")},
                                       20);
     p->place(ComboBoxPixelColor, 82, 32, 170, 24);
-    RadioButtonRealiste = radioButton(p, "RadioButtonRealiste", utf8("Bitmap"));
+    RadioButtonRealiste = radioButton(p, "RadioButtonRealiste", tr("Bitmap"));
     p->place(RadioButtonRealiste, 266, 32, 72, 22);
-    Label7 = label(p, "Label7", utf8("Type étoile : "));
+    Label7 = label(p, "Label7", tr("Type étoile : "));
     p->place(Label7, 342, 35, 80, 18);
     ComboBoxTypeEtoilesOvix = dropDownList(p, "ComboBoxTypeEtoilesOvix", {}, 20);
     ComboBoxTypeEtoilesOvix->setEnabled(false);
     p->place(ComboBoxTypeEtoilesOvix, 422, 32, 174, 24);
-    Label3 = label(p, "Label3", utf8("Brillance : "));
+    Label3 = label(p, "Label3", tr("Brillance : "));
     p->place(Label3, 610, 35, 70, 18);
     ComboBoxBrightness = dropDownList(p, "ComboBoxBrightness",
                                       {"-120", "-110", "-100", "-90", "-80", "-70", "-60", "-50", "-40", "-30", "-20",
@@ -390,10 +389,10 @@ void TFrmMain::buildPanelTypeOvix()
     p->place(ComboBoxBrightness, 682, 32, 80, 24);
 
     // The photographic drawing on a row of its own below, its values enabled in that mode only.
-    RadioButtonPhoto = radioButton(p, "RadioButtonPhoto", utf8("Photographique"));
-    RadioButtonPhoto->setToolTip(utf8("Une longue pose au télescope : population d'étoiles, turbulence, ciel et bruit"));
+    RadioButtonPhoto = radioButton(p, "RadioButtonPhoto", tr("Photographique"));
+    RadioButtonPhoto->setToolTip(tr("Une longue pose au télescope : population d'étoiles, turbulence, ciel et bruit"));
     p->place(RadioButtonPhoto, 8, 62, 130, 22);
-    LabelExposition = label(p, "LabelExposition", utf8("Exposition :"));
+    LabelExposition = label(p, "LabelExposition", tr("Exposition :"));
     p->place(LabelExposition, 142, 65, 80, 18);
     SpinBoxExposition = gui::named<QDoubleSpinBox>(p, "SpinBoxExposition");
     p->place(SpinBoxExposition, 222, 62, 90, 24);
@@ -401,9 +400,9 @@ void TFrmMain::buildPanelTypeOvix()
     SpinBoxExposition->setDecimals(3);
     SpinBoxExposition->setValue(1.0);
     SpinBoxExposition->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
-    SpinBoxExposition->setToolTip(utf8("Multiplie la lumière des étoiles et du ciel"));
+    SpinBoxExposition->setToolTip(tr("Multiplie la lumière des étoiles et du ciel"));
     SpinBoxExposition->setEnabled(false);
-    LabelTurbulence = label(p, "LabelTurbulence", utf8("Turbulence :"));
+    LabelTurbulence = label(p, "LabelTurbulence", tr("Turbulence :"));
     p->place(LabelTurbulence, 326, 65, 84, 18);
     SpinBoxTurbulence = gui::named<QDoubleSpinBox>(p, "SpinBoxTurbulence");
     p->place(SpinBoxTurbulence, 410, 62, 80, 24);
@@ -411,7 +410,7 @@ void TFrmMain::buildPanelTypeOvix()
     SpinBoxTurbulence->setDecimals(1);
     SpinBoxTurbulence->setSingleStep(0.5);
     SpinBoxTurbulence->setValue(2.5);
-    SpinBoxTurbulence->setToolTip(utf8("Largeur à mi-hauteur de l'image d'une étoile, en pixels"));
+    SpinBoxTurbulence->setToolTip(tr("Largeur à mi-hauteur de l'image d'une étoile, en pixels"));
     SpinBoxTurbulence->setEnabled(false);
 }
 

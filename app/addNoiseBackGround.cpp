@@ -18,11 +18,11 @@ using gui::placed;
 using gui::placedLabel;
 
 TFrmAddNoiseBackGround::TFrmAddNoiseBackGround(QWidget* parent)
-    : TApplyCancelDialog(parent, QStringLiteral("FrmAddNoiseBackGround"), QStringLiteral("Bruit CCD"), QSize(154, 176))
+    : TApplyCancelDialog(parent, QStringLiteral("FrmAddNoiseBackGround"), tr("Bruit CCD"), QSize(154, 176))
 {
     // Controls that take the focus are created in tab order up to the buttons, so the focus chain
     // starts from the first list; setTabOrder below puts the check box last.
-    Label1 = placedLabel(this, "Label1", {8, 8, 56, 15}, QStringLiteral("Moyenne :"));
+    Label1 = placedLabel(this, "Label1", {8, 8, 56, 15}, tr("Moyenne :"));
     Label1->setWordWrap(true);
 
     // The sixteenth item repeats 26 on purpose (where 36 would be expected): the list has always
@@ -33,7 +33,7 @@ TFrmAddNoiseBackGround::TFrmAddNoiseBackGround(QWidget* parent)
                                         20);
     ComboBoxBruitMoyenne->setGeometry(8, 29, 113, 22);
 
-    Label2 = placedLabel(this, "Label2", {8, 57, 56, 15}, QString::fromUtf8("Déviation :"));
+    Label2 = placedLabel(this, "Label2", {8, 57, 56, 15}, tr("Déviation :"));
     Label2->setWordWrap(true);
 
     QStringList deviations;
@@ -43,7 +43,7 @@ TFrmAddNoiseBackGround::TFrmAddNoiseBackGround(QWidget* parent)
     ComboBoxBruitDeviation->setGeometry(8, 78, 113, 22);
 
     CheckBoxColorNoise = placed<QCheckBox>(this, "CheckBoxColorNoise", 8, 106, 74, 17);
-    CheckBoxColorNoise->setText(QStringLiteral("Couleur"));
+    CheckBoxColorNoise->setText(tr("Couleur"));
 
     makeButtons(QRect(9, 143, 73, 25), QRect(88, 144, 58, 25));
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-// The program's entry: the dark look and Qt's texts in French, the main window and the two
-// dialogs, then the event loop.
+// The program's entry: the window's language, the dark look, the main window and the two dialogs,
+// then the event loop.
 #include "DarkStyle.h"
-#include "QtFrench.h"
+#include "Language.h"
 #include "Unit1.h"
 #include "addNoiseBackGround.h"
 #include "teinteOvix.h"
@@ -11,8 +11,16 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
+    // --lang is taken out of the arguments before anything else reads them.
+    const language::Choice lang = language::fromCommandLine(argc, argv);
+    if (!lang.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(lang.error));
+        return 2;
+    }
     QApplication app(argc, argv);
     // The desktop matches the windows with the desktop entry by this name, and shows the icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(OVIX_APP_ID));
@@ -21,7 +29,7 @@ int main(int argc, char* argv[])
         icon.addFile(QStringLiteral(":/icons/" OVIX_APP_ID "-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     applyDarkStyle();
-    installQtFrench(); // without the translation installed, Qt's few texts stay in English
+    language::install(lang.language); // without Qt's French installed, Qt's few texts stay in English
 
     FrmMain = new TFrmMain;
     FrmAddNoiseBackGround = new TFrmAddNoiseBackGround(FrmMain);

@@ -5,6 +5,7 @@
 #include "IniPresets.h"
 
 #include "AtomicFile.h"
+#include "FileError.h"
 #include "TextNumbers.h"
 
 #include <SimpleIni.h>
@@ -351,7 +352,11 @@ std::vector<std::string> readSectionNames(const std::string& path)
 {
     CSimpleIniA ini;
     if (!load(ini, path))
-        throw std::runtime_error("Unable to read " + QDir::toNativeSeparators(QString::fromStdString(path)).toStdString());
+    {
+        const QString file = QString::fromStdString(path);
+        throw files::FileError(files::FileError::ReadFile, file, QString(), 0, QString(),
+                               QStringLiteral("Unable to read ") + QDir::toNativeSeparators(file));
+    }
     return sectionNames(ini);
 }
 
@@ -447,27 +452,31 @@ std::optional<std::string> textWithPreset(const std::string& text, const std::st
 void writePreset(const std::string& path, const std::string& section, const PresetKeys& keys)
 {
     if (!isValidSectionName(section))
-        throw std::runtime_error(
+    {
+        const QString name = QString::fromStdString(section).simplified();
+        throw files::FileError(
+            files::FileError::InvalidName, name, QString(), 0, QString(),
             QString::fromUtf8("Le nom « %1 » ne peut pas être utilisé : un nom d'ovix prédéfini ne peut contenir "
                               "ni saut de ligne ni « ] ».")
-                .arg(QString::fromStdString(section).simplified())
-                .toStdString());
+                .arg(name));
+    }
 
     const QString qpath = QString::fromStdString(path);
-    const std::string unableToWrite = "Unable to write to " + QDir::toNativeSeparators(qpath).toStdString();
+    const files::FileError unableToWrite(files::FileError::WriteFile, qpath, QString(), 0, QString(),
+                                         QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(qpath));
 
     std::string old;
     if (QFileInfo::exists(qpath) && !readFileText(path, old))
-        throw std::runtime_error(unableToWrite);
+        throw unableToWrite;
     const std::optional<std::string> text = textWithPreset(old, section, keys);
     if (!text)
-        throw std::runtime_error(unableToWrite);
+        throw unableToWrite;
 
     // Written whole or not at all: a failure leaves the old file as it was.
     try {
         files::writeWholeFile(qpath, QByteArray::fromStdString(*text));
     } catch (const std::runtime_error&) {
-        throw std::runtime_error(unableToWrite);
+        throw unableToWrite;
     }
 }
 

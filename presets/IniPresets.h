@@ -98,8 +98,8 @@ using PresetKeys = std::vector<std::pair<std::string, std::string>>;
                                                         const PresetKeys& keys);
 
 //! Saves keys under section as textWithPreset does. The whole file is written aside and renamed
-//! over the old one, so a refused write changes nothing. Throws "Unable to write to <path>" when
-//! the system refuses, and a message in the program's language for a name the file cannot hold.
+//! over the old one, so a refused write changes nothing. Throws files::FileError: "Unable to write to <path>"
+//! (WriteFile) when the system refuses, and a French message (InvalidName) for a name the file cannot hold.
 void writePreset(const std::string& path, const std::string& section, const PresetKeys& keys);
 
 } // namespace presets

@@ -3,6 +3,7 @@
 // Where the program finds its star sets and preset files and where it keeps what the user saves.
 #include "ProgramFolders.h"
 
+#include "FileError.h"
 #include "ProgramFiles.h"
 
 #include <QDir>
@@ -49,11 +50,6 @@ bool occupied(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-[[noreturn]] void fail(const QString& text)
-{
-    throw std::runtime_error(text.toStdString());
 }
 
 //! Copies the shipped preset file to the user's path; never replaces a file already there.
@@ -111,9 +107,15 @@ void makeFolder(const QString& folder)
     std::filesystem::create_directories(path, ec);
     if (!ec && !std::filesystem::is_directory(path, ec))
         ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec)
-        fail(QStringLiteral("Cannot create folder \"%1\". %2")
-                 .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(ec.message())));
+    if (ec) {
+        const QString reason = QString::fromLocal8Bit(ec.message());
+        throw files::FileError(files::FileError::CreateFolder, folder, QString(),
+                               ec.category() == std::generic_category() || ec.category() == std::system_category()
+                                   ? ec.value()
+                                   : 0,
+                               reason,
+                               QStringLiteral("Cannot create folder \"%1\". %2").arg(QDir::toNativeSeparators(folder), reason));
+    }
 }
 
 ProgramFolders ProgramFolders::portable(const QString& folder)
@@ -211,8 +213,9 @@ QString ProgramFolders::presetFileForSaving(const QString& name) const
     const QString shipped = m_data + name;
     QString reason;
     if (!occupied(users) && QFileInfo(shipped).isFile() && !copyShipped(shipped, users, &reason))
-        fail(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3")
-                 .arg(QDir::toNativeSeparators(shipped), QDir::toNativeSeparators(users), reason));
+        throw files::FileError(files::FileError::CopyFile, shipped, users, 0, reason,
+                               QStringLiteral("Cannot copy \"%1\" to \"%2\". %3")
+                                   .arg(QDir::toNativeSeparators(shipped), QDir::toNativeSeparators(users), reason));
     return users;
 }
 

@@ -76,15 +76,15 @@ public:
     //! one, otherwise the shipped file (whose text the copy would hold), otherwise the user's path.
     [[nodiscard]] QString presetFileToRead(const QString& name) const;
     //! The preset file of this name to write into. Installed: the user's copy, its folder made and the
-    //! shipped presets copied in first, so that a save keeps them. Throws a message naming the folder
-    //! or the file when that cannot be done.
+    //! shipped presets copied in first, so that a save keeps them. Throws files::FileError naming the
+    //! folder or the file when that cannot be done.
     [[nodiscard]] QString presetFileForSaving(const QString& name) const;
 
     //! What is made at start-up: in portable use "imagesSauvagarder", silently when it cannot be.
     //! Installed, nothing: the user's folders are made when something is saved into them.
     void makeFoldersAtStart() const;
-    //! The folder to save a picture into. Installed, it is made first, and a message naming it is
-    //! thrown when it cannot be.
+    //! The folder to save a picture into. Installed, it is made first, and files::FileError naming
+    //! it is thrown when it cannot be.
     [[nodiscard]] QString pictureFolderForSaving() const;
 
 private:
@@ -95,8 +95,9 @@ private:
     UserFolders m_user;
 };
 
-//! Makes folder with its missing parents. Throws "Cannot create folder "<folder>". <reason>" when
-//! it cannot, or when something that is not a folder stands in its place.
+//! Makes folder with its missing parents. Throws files::FileError (CreateFolder, with the errno and
+//! the text "Cannot create folder "<folder>". <reason>") when it cannot, or when something that is
+//! not a folder stands in its place.
 void makeFolder(const QString& folder);
 
 } // namespace folders

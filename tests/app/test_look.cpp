@@ -2,15 +2,19 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The window under the program's own look (the dark theme and its font), as users see it: lists
 // that drop down with no more rows than they are given, the thin separators of the bottom bar and
-// of the final-image panel, and texts that fit their boxes.
+// of the final-image panel, and texts that fit their boxes in French and in English.
 #include "WindowFixture.h"
 
 #include "DarkStyle.h"
+#include "Language.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
 #include <QtTest>
 
 #include <utility>
@@ -26,7 +30,10 @@ private slots:
     void separatorsHaveTheirWidths();
     void labelsFitTheirBoxes_data();
     void labelsFitTheirBoxes();
+    void cleanup();
 };
+
+Q_DECLARE_METATYPE(language::Language)
 
 void TestLook::initTestCase()
 {
@@ -90,22 +97,34 @@ void TestLook::separatorsHaveTheirWidths()
     }
 }
 
-void TestLook::labelsFitTheirBoxes_data()
+void TestLook::cleanup()
 {
-    QTest::addColumn<QString>("panelButton"); // opens the panel, or empty for the bottom bar
-    QTest::addColumn<QString>("panel");
-    QTest::newRow("bottom bar") << QString() << "Panel1";
-    QTest::newRow("cluster properties") << "ButtonOptionOvixEtoiles" << "PanelOptionOvixEtoiles";
-    QTest::newRow("final image") << "ButtonOptionsAvantPlan" << "PanelOptionsAvantPlan";
-    QTest::newRow("star type") << "ButtonTypeOvix" << "PanelTypeOvix";
+    language::install(language::Language::French);
 }
 
-// Every label shows its whole text in the font the program uses: on one line within its width, or
-// wrapped within its height. At the smallest window, where the bottom bar is tightest.
+void TestLook::labelsFitTheirBoxes_data()
+{
+    QTest::addColumn<language::Language>("lang");
+    QTest::addColumn<QString>("panelButton"); // opens the panel, or empty for the bottom bar
+    QTest::addColumn<QString>("panel");
+    const std::pair<const char*, language::Language> languages[] = {{"French", language::Language::French},
+                                                                    {"English", language::Language::English}};
+    for (const auto& [name, lang] : languages) {
+        QTest::addRow("%s, bottom bar", name) << lang << QString() << "Panel1";
+        QTest::addRow("%s, cluster properties", name) << lang << "ButtonOptionOvixEtoiles" << "PanelOptionOvixEtoiles";
+        QTest::addRow("%s, final image", name) << lang << "ButtonOptionsAvantPlan" << "PanelOptionsAvantPlan";
+        QTest::addRow("%s, star type", name) << lang << "ButtonTypeOvix" << "PanelTypeOvix";
+    }
+}
+
+// Every label shows its whole text in the font the program uses, in both languages: on one line
+// within its width, or wrapped within its height; every button's caption fits its width. At the smallest window, where the bottom bar is tightest.
 void TestLook::labelsFitTheirBoxes()
 {
+    QFETCH(language::Language, lang);
     QFETCH(QString, panelButton);
     QFETCH(QString, panel);
+    language::install(lang);
     ProgramFolder folder;
     folder.makeStandard();
     WindowUnderTest w(folder);
@@ -132,6 +151,22 @@ void TestLook::labelsFitTheirBoxes()
                            .arg(need.height())
                            .arg(label->width())
                            .arg(label->height());
+    }
+    // The captions of buttons and radio buttons: the text and what the style draws beside it.
+    for (const QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(box) || b->text().isEmpty())
+            continue;
+        const int text = b->fontMetrics().horizontalAdvance(b->text());
+        const QStyle* s = b->style();
+        const int need = qobject_cast<const QRadioButton*>(b)
+                             ? text + s->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, b) +
+                                   s->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, b)
+                             : text + 2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        if (need > b->width())
+            clipped << QStringLiteral("%1 \"%2\": needs %3 wide, has %4")
+                           .arg(b->objectName(), b->text())
+                           .arg(need)
+                           .arg(b->width());
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }

@@ -4,7 +4,7 @@
 #include "WindowFixture.h"
 
 #include "Controls.h"
-#include "QtFrench.h"
+#include "Language.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -422,7 +422,8 @@ void TestPresets::refusedWriteChangesNothing()
     const QStringList listBefore = items(w->ComboBoxExempleOvix);
     QVERIFY(saveAs(w, QStringLiteral("Compact")));
     QCOMPARE(w.errors.size(), 1);
-    QCOMPARE(w.errors.first(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(folder.file(kGenerique)));
+    QCOMPARE(w.errors.first(), QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »")
+                                   .arg(QDir::toNativeSeparators(folder.file(kGenerique))));
     QCOMPARE(items(w->ComboBoxExempleOvix), listBefore);
     QVERIFY(QFileInfo(folder.file(kGenerique)).isDir());
 }
@@ -430,7 +431,7 @@ void TestPresets::refusedWriteChangesNothing()
 // The name box is Qt's own: its buttons speak French with Qt's translation, as the program loads it.
 void TestPresets::nameBoxSpeaksFrench()
 {
-    if (!installQtFrench())
+    if (!language::install(language::Language::French))
         QSKIP("Qt's French translation is not installed: qtbase_fr.qm in Qt's translations folder "
               "(Debian package qt6-translations-l10n)");
     ProgramFolder folder;

@@ -178,7 +178,7 @@ void TestFileFaults::presetPathThatIsNoFile()
     // Saving refuses to write there, and whatever stands at the path stays as it was.
     QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
     QCOMPARE(w.errors.size(), 1);
-    QCOMPARE(w.errors.first(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path));
+    QCOMPARE(w.errors.first(), QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »").arg(QDir::toNativeSeparators(path)));
     QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("link to a fifo"));
     QCOMPARE(QFileInfo(path).isDir(), kind == QLatin1String("folder"));
     if (!fifo.isEmpty()) {
@@ -222,7 +222,7 @@ void TestFileFaults::unreadablePresetFile()
     folder.addSpriteSet(QStringLiteral("etoilesOvix-noir&blanc-2"), {5});
     const QString path = folder.file(kPlummer);
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
-    const QString unreadable = QStringLiteral("Unable to read ") + QDir::toNativeSeparators(path);
+    const QString unreadable = QString::fromUtf8("Impossible de lire le fichier « %1 »").arg(QDir::toNativeSeparators(path));
 
     WindowUnderTest w(folder);
     TFrmMain* frm = w.window;
@@ -247,7 +247,7 @@ void TestFileFaults::unreadablePresetFile()
 
     QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
     QCOMPARE(w.errors.size(), 3);
-    QCOMPARE(w.errors.last(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path));
+    QCOMPARE(w.errors.last(), QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »").arg(QDir::toNativeSeparators(path)));
     QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/proc/self/mem"));
     QCOMPARE(frm->ComboBoxExempleOvix->count(), 7);
 }
@@ -289,7 +289,8 @@ void TestFileFaults::refusedPresetWrite()
         QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
     }
     QCOMPARE(w.errors.size(), 1);
-    QCOMPARE(w.errors.first(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(folder.file(kPlummer)));
+    QCOMPARE(w.errors.first(), QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »")
+                                   .arg(QDir::toNativeSeparators(folder.file(kPlummer))));
     // The old file whole, no temporary file beside it, the list and the bars as they were.
     QCOMPARE(folder.readText(kPlummer), fileBefore);
     QCOMPARE(entriesOf(folder.path()), entriesBefore);
@@ -315,7 +316,7 @@ void TestFileFaults::refusedPictureSave_data()
     QTest::newRow("file in its place from start-up")
         << QStringLiteral("file in its place") << QStringLiteral("un fichier occupe la place d'un dossier");
     QTest::newRow("read-only folder") << QStringLiteral("read-only folder") << QStringLiteral("permission refusée");
-    QTest::newRow("disk full") << QStringLiteral("disk full") << QStringLiteral("File too large");
+    QTest::newRow("disk full") << QStringLiteral("disk full") << QString::fromUtf8("fichier trop grand");
 }
 
 void TestFileFaults::refusedPictureSave()

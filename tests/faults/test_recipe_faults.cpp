@@ -52,8 +52,8 @@ void TestRecipeFaults::refusedRecipeWrite()
     }
     QCOMPARE(w.errors.size(), 1);
     const QString& error = w.errors.first();
-    QVERIFY2(error.startsWith(QStringLiteral("Cannot write file \"") + saveFolder + QLatin1Char('/')) &&
-                 error.contains(QStringLiteral(".json\". ")),
+    QVERIFY2(error.startsWith(QString::fromUtf8("Impossible d'écrire le fichier « ") + saveFolder + QLatin1Char('/')) &&
+                 error.contains(QString::fromUtf8(".json » : ")),
              qPrintable(error));
     QVERIFY(frm->lastSavedPicture().isEmpty());
     // Neither file, no temporary file; the picture, the history and the earlier recipe as they were.

@@ -7,6 +7,7 @@
 #include "WindowFixture.h"
 
 #include "IniPresets.h"
+#include "Language.h"
 #include "ProgramFiles.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,7 @@ private slots:
     void initTestCase();
     void savesGoToTheUsersFolders();
     void aSecondStartReadsWhatTheUserKept();
+    void userFoldersThatCannotBeMadeAreToldWhenSaving_data();
     void userFoldersThatCannotBeMadeAreToldWhenSaving();
 
 private:
@@ -191,11 +193,33 @@ void TestInstalled::aSecondStartReadsWhatTheUserKept()
     QVERIFY(m_window->ButtonAddEtoileAvantPlan->isEnabled());
 }
 
+void TestInstalled::userFoldersThatCannotBeMadeAreToldWhenSaving_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("pictures"); // %1 is the home folder
+    QTest::addColumn<QString>("presets");
+    QTest::newRow("French") << false
+                            << QString::fromUtf8("Impossible de créer le dossier « %1/Pictures/imagesSauvagarder » : "
+                                                 "un fichier occupe la place d'un dossier")
+                            << QString::fromUtf8("Impossible de créer le dossier « %1/.config/ovix » : un fichier "
+                                                 "occupe la place d'un dossier");
+    QTest::newRow("English") << true
+                             << "Cannot create the folder \"%1/Pictures/imagesSauvagarder\": a file stands where a "
+                                "folder should be"
+                             << "Cannot create the folder \"%1/.config/ovix\": a file stands where a folder should be";
+}
+
 // Files in the places of the configuration and pictures folders: the program starts on the shipped
-// presets without a word, and each save says which folder it could not make and loses nothing.
+// presets without a word, and each save says, in the window's language, which folder it could not
+// make, and loses nothing.
 void TestInstalled::userFoldersThatCannotBeMadeAreToldWhenSaving()
 {
-    const QString home = m_homes.path() + QStringLiteral("/blocked");
+    QFETCH(bool, english);
+    QFETCH(QString, pictures);
+    QFETCH(QString, presets);
+    language::install(english ? language::Language::English : language::Language::French);
+    const auto french = qScopeGuard([] { language::install(language::Language::French); });
+    const QString home = m_homes.path() + (english ? QStringLiteral("/blocked-en") : QStringLiteral("/blocked-fr"));
     QVERIFY(QDir().mkpath(home));
     for (const char* name : {"/.config", "/Pictures"}) {
         QFile f(home + QLatin1String(name));
@@ -206,8 +230,9 @@ void TestInstalled::userFoldersThatCannotBeMadeAreToldWhenSaving()
     const auto cleanup = qScopeGuard([this] { stop(); });
     QCOMPARE(m_errors, QStringList());
     QCOMPARE(m_startMessages, QStringList());
-    const QStringList presets = items(m_window->ComboBoxExempleOvix);
-    QCOMPARE(presets, sectionsOf(m_share + QLatin1Char('/') + kPresetPlummer));
+    const QStringList listed = items(m_window->ComboBoxExempleOvix);
+    if (!english)
+        QCOMPARE(listed, sectionsOf(m_share + QLatin1Char('/') + kPresetPlummer));
 
     m_window->ButtonOptionsAvantPlan->click();
     m_window->ButtonAddEtoileAvantPlanPixels->click();
@@ -217,15 +242,15 @@ void TestInstalled::userFoldersThatCannotBeMadeAreToldWhenSaving()
         m_window->ButtonSaveImage->click();
         QVERIFY(!closer.ran()); // no confirmation
     }
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Impossible de créer le dossier « %1/Pictures/imagesSauvagarder » : un fichier occupe la place d'un dossier").arg(home)});
+    QCOMPARE(m_errors, QStringList{pictures.arg(home)});
     QVERIFY(m_window->lastSavedPicture().isEmpty());
     QVERIFY_SAME_PICTURE(m_window->Image32bits->Bitmap, *before);
     QCOMPARE(m_window->ComboBoxImageHistory->count(), 1);
 
     m_errors.clear();
     QVERIFY(savePresetAs(m_window, QStringLiteral("Perdu ?")));
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Cannot create folder \"%1/.config/ovix\". Not a directory").arg(home)});
-    QCOMPARE(items(m_window->ComboBoxExempleOvix), presets);
+    QCOMPARE(m_errors, QStringList{presets.arg(home)});
+    QCOMPARE(items(m_window->ComboBoxExempleOvix), listed);
     for (const char* name : {"/.config", "/Pictures"})
         QCOMPARE(fileBytes(home + QLatin1String(name)), QByteArray("not a folder"));
 }
