@@ -229,8 +229,22 @@ void writeRecipeTable(fitsfile* f, const QByteArray& json, int& status)
 } // namespace
 
 FitsWriter::FitsWriter(const QString& path, int width, int height, const LinearHeader& header)
-    : file(path), w(width), h(height), recipe(header.recipeJson), done(static_cast<std::size_t>(std::max(height, 0)))
+    : owned(std::make_unique<FileAside>(path)), file(*owned), w(width), h(height), recipe(header.recipeJson),
+      done(static_cast<std::size_t>(std::max(height, 0)))
 {
+    start(header);
+}
+
+FitsWriter::FitsWriter(FileAside& aside, int width, int height, const LinearHeader& header)
+    : file(aside), w(width), h(height), recipe(header.recipeJson), done(static_cast<std::size_t>(std::max(height, 0)))
+{
+    start(header);
+}
+
+void FitsWriter::start(const LinearHeader& header)
+{
+    const int width = w;
+    const int height = h;
     if (width <= 0 || height <= 0)
         file.fail(QStringLiteral("The picture is empty."));
     // CFITSIO creates its file itself and refuses one already there; the name stays reserved by

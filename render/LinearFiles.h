@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,8 @@ class FitsWriter
 {
 public:
     FitsWriter(const QString& path, int width, int height, const LinearHeader& header);
+    //! The same into a file the caller set aside and puts in place (finishAside, then commit).
+    FitsWriter(FileAside& file, int width, int height, const LinearHeader& header);
     ~FitsWriter();
     FitsWriter(const FitsWriter&) = delete;
     FitsWriter& operator=(const FitsWriter&) = delete;
@@ -157,9 +160,11 @@ public:
     [[nodiscard]] FileAside& aside() noexcept { return file; }
 
 private:
+    void start(const LinearHeader& header);
     void check(int status);
 
-    FileAside file;
+    std::unique_ptr<FileAside> owned; //!< the file, when the writer made it
+    FileAside& file;
     fitsfile* f = nullptr;
     int w;
     int h;
