@@ -784,6 +784,15 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
                                  .toStdString());
         r.encoders = v;
     }
+    if (const QByteArray rows = qgetenv("OVIX_RENDER_BAND_ROWS"); !rows.isEmpty()) {
+        bool ok = false;
+        const uint v = rows.toUInt(&ok);
+        if (!ok || v < 1 || v > 16384)
+            throw UsageError(QStringLiteral("OVIX_RENDER_BAND_ROWS: expected a whole number from 1 to 16384, found \"%1\"")
+                                 .arg(QString::fromLocal8Bit(rows))
+                                 .toStdString());
+        r.bandRows = static_cast<int>(v);
+    }
     r.setsFolders = parser.values(QStringLiteral("sets-folder"));
     // Last, so that a value taken for another option (--stars -o out.png) is told as such.
     if (!parser.positionalArguments().isEmpty())

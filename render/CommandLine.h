@@ -79,6 +79,9 @@ struct Request
     //! The photographic options given ("--seeing", ...), which only the photographic mode reads.
     QStringList photoOptions;
     bool noiseSeedGiven = false;
+    //! Rows of each band a FITS picture is drawn and written in; 0: as many as fit in 64 MiB. From
+    //! OVIX_RENDER_BAND_ROWS (for tests: the file is the same whatever the number).
+    int bandRows = 0;
     bool noClobber = false;  //!< a file already at an output's name is kept and the run fails
     int pngCompression = 1; //!< zlib's level, 0 (none) to 9: 1 is fast and near the smallest on noise
     int jpegQuality = 90;

@@ -70,6 +70,9 @@ void FileAside::commit(bool noClobber)
     {
     };
     const bool existed = ::lstat(name.constData(), &there) == 0;
+    // A file replaced keeps its permissions, as the user set them.
+    if (existed && S_ISREG(there.st_mode) && !noClobber)
+        (void)::chmod(temp.c_str(), there.st_mode & 07777);
     if (noClobber) {
         // A link fails where a name is taken, even one taken since the check before the work.
         if (::link(temp.c_str(), name.constData()) != 0)

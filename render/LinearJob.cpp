@@ -129,7 +129,7 @@ void writeLinearFrames(const Request& request, const recipes::PictureRecipe& rec
         if (*request.linear == LinearFormat::Fits) {
             // Band by band: the picture is never whole in memory, and its bytes are the whole's.
             linear::FitsWriter writer(*files->linearPicture(), width, height, header);
-            const int band = bandRows(width, height);
+            const int band = request.bandRows > 0 ? request.bandRows : bandRows(width, height);
             photo::PhotoImage part;
             for (int from = 0; from < height; from += band) {
                 const int rows = std::min(band, height - from);
