@@ -725,6 +725,11 @@ TEST(CliNotes, SaidOnceUnlessQuiet)
         {{"--step", "noise:mean=2,deviation=1", "--no-steps", "-o", "a.png"}, {},
          "ovix-render: --no-steps does nothing with --step: the steps given replace the recipe's\n"},
         {{"--list-presets", "-o", "a.png", "--stars", "900"}, {}, "ovix-render: -o, --stars do nothing with --list-presets\n"},
+        {{"--png-scale", "stretched", "-o", "a.png"}, {},
+         "ovix-render: --png-scale does nothing for \"a.png\", which is no 16-bit PNG (--depth 16)\n"},
+        {{"--mode", "photo", "--step", "noise:mean=2,deviation=1,seed=1", "-o", "a.fits"}, {},
+         "ovix-render: the finishing steps work on 8-bit pictures and are not in the linear picture (they stay in its "
+         "recipe)\n"},
         {{"-o", "a.png"}, {"OVIX_SIMD=sse9"}, "ovix-render: OVIX_SIMD=sse9 is none of plain, sse41, avx2: the fastest versions are used\n"},
     };
     for (const Case& c : cases) {
