@@ -14,6 +14,9 @@
 // - BM_PhotoRenderFits: ovix-render's whole run for that still as FITS (cluster, turn, the picture
 //   drawn and written a band at a time, recipe), into a temporary folder.
 //
+// The frame and the still also report the process's processor time (every thread's): on a machine
+// others share, the real time grows with their load and the processor time much less.
+//
 // Medians from one run:
 //   ./build/release/bench/ovix_render_bench --benchmark_filter=PhotoRender
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -76,7 +79,7 @@ void BM_PhotoRenderFrame(benchmark::State& state)
     state.counters["of_60Hz"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrame60HzMs / 1000.0,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PhotoRenderFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PhotoRenderFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
 
 void BM_PhotoRenderStill(benchmark::State& state)
 {
@@ -91,7 +94,7 @@ void BM_PhotoRenderStill(benchmark::State& state)
     }
     state.SetLabel(mode == recipes::DrawMode::Sprites ? "sprites" : "photo");
 }
-BENCHMARK(BM_PhotoRenderStill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PhotoRenderStill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 
 void BM_PhotoRenderFits(benchmark::State& state)
 {
