@@ -226,3 +226,26 @@ TEST(LinearCli, BandsOfAnyHeightGiveTheWholePicture)
     EXPECT_FALSE(a == quiet.planes(w, h)) << "the noise is drawn";
     EXPECT_EQ(whole.status + bands.status + quiet.status, 0);
 }
+
+// A turntable of FITS pictures: each frame with its recipe and catalogue, turned from the one
+// before; a slice gives the whole run's frames.
+TEST(LinearCli, TurntableOfFitsPicturesAndItsSlices)
+{
+    TempDir dir("linear-frames");
+    const QStringList cluster = {"--mode", "photo", "--stars", "2000", "--seed", "4", "--size", "96x64", "--frames", "3",
+                                 "--turn", "0,120,0"};
+    ASSERT_EQ(render(cluster + QStringList{"--catalogue", q(dir.file("s-%d.csv")), "-o", q(dir.file("f-%02d.fits"))}).status, 0);
+    ASSERT_EQ(render(cluster + QStringList{"--first-frame", "2", "-o", q(dir.file("slice-%d.fits"))}).status, 0);
+    for (const char* name : {"f-00.fits", "f-01.fits", "f-02.fits", "f-00.json", "f-02.json", "s-0.csv", "s-2.csv",
+                             "slice-2.fits"})
+        EXPECT_TRUE(QFile::exists(q(dir.file(name)))) << name;
+    EXPECT_FALSE(QFile::exists(q(dir.file("slice-1.fits"))));
+    Fits first(dir.file("f-00.fits"));
+    Fits last(dir.file("f-02.fits"));
+    Fits slice(dir.file("slice-2.fits"));
+    long w = 0, h = 0;
+    const std::vector<float> a = last.planes(w, h);
+    EXPECT_TRUE(a == slice.planes(w, h));
+    EXPECT_FALSE(a == first.planes(w, h)) << "the frames are turned";
+    EXPECT_EQ(first.status + last.status + slice.status, 0);
+}
