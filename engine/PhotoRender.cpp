@@ -338,7 +338,9 @@ struct Job
     const float* noise; //!< cached noise numbers, or null to draw them here
     std::uint64_t seed;
     int width;
-    int height;
+    int height;   //!< the whole picture's
+    int firstRow; //!< the first row drawn, of the whole picture
+    int rows;     //!< the rows drawn from firstRow; the bitmap or image holds these alone
     double skyLevel;
     double black;
     TBitmap32* bitmap;
@@ -446,8 +448,10 @@ void exposeRow(const Job& job, float* v, const float* normals, int w)
 void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
 {
     const int w = job.width;
-    const int y0 = static_cast<int>(c) * kChunkRows;
-    const int y1 = std::min(job.height, y0 + kChunkRows);
+    // Rows of the whole picture: the stars and the noise are placed by them, the output by their
+    // offset from the first row drawn.
+    const int y0 = job.firstRow + static_cast<int>(c) * kChunkRows;
+    const int y1 = std::min(job.firstRow + job.rows, y0 + kChunkRows);
     const auto rows = static_cast<std::size_t>(y1 - y0);
     const std::size_t plane = rows * static_cast<std::size_t>(w);
     scratch.resize(plane * 3 + static_cast<std::size_t>(w) * 2);
@@ -530,8 +534,8 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
         const int from = spanFrom[row];
         const int to = spanTo[row];
         if (job.skyPicture) {
-            TColor32* out = job.bitmap->ScanLine(y);
-            const TColor32* sky = job.skyPicture->ScanLine(y);
+            TColor32* out = job.bitmap->ScanLine(y - job.firstRow);
+            const TColor32* sky = job.skyPicture->ScanLine(y - job.firstRow);
             if (from > to) {
                 std::memcpy(out, sky, static_cast<std::size_t>(w) * sizeof(TColor32));
                 continue;
@@ -578,9 +582,9 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
         }
         if (job.stretch) {
             job.stretch->row(channels[0], channels[1], channels[2], static_cast<float>(job.black),
-                             job.bitmap->ScanLine(y) + from, static_cast<std::size_t>(n));
+                             job.bitmap->ScanLine(y - job.firstRow) + from, static_cast<std::size_t>(n));
         } else {
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            const std::size_t at = static_cast<std::size_t>(y - job.firstRow) * static_cast<std::size_t>(w);
             std::memcpy(job.image->r.data() + at, channels[0], static_cast<std::size_t>(w) * sizeof(float));
             std::memcpy(job.image->g.data() + at, channels[1], static_cast<std::size_t>(w) * sizeof(float));
             std::memcpy(job.image->b.data() + at, channels[2], static_cast<std::size_t>(w) * sizeof(float));
@@ -592,14 +596,14 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
 
 namespace {
 
-//! Plans the frame: each drawable star's pixel, phase, stamp, light and spikes, and the chunks of
-//! rows it reaches.
 //! Plans the frame: each drawable star's pixel, phase, stamp, light and spikes (the stars shared
-//! between the threads), then the chunks of rows each reaches, in star order.
-void planFrame(const PhotoScene& scene, const PhotoParams& p, const PhotoPsf& psf, int width, int height,
+//! between the threads), then the chunks of rows each reaches, in star order. Only rows firstRow to
+//! firstRow + rows - 1 of the picture are drawn; the chunks are counted from firstRow.
+void planFrame(const PhotoScene& scene, const PhotoParams& p, const PhotoPsf& psf, int width, int firstRow, int rows,
                unsigned threads, std::vector<Planned>& planned, std::vector<std::uint32_t>& chunkStart,
                std::vector<Planned>& chunkStars)
 {
+    const std::int64_t endRow = static_cast<std::int64_t>(firstRow) + rows;
     planned.resize(scene.count);
     const double scale = p.exposure * kLevelPerSun;
     const double cutoff = kCutoffOfStretch * p.stretch;
@@ -635,17 +639,17 @@ void planFrame(const PhotoScene& scene, const PhotoParams& p, const PhotoPsf& ps
             s.star = static_cast<std::uint32_t>(i);
             s.cls = cls;
             const std::int64_t reach = reachOf(psf, s);
-            if (s.cx + reach < 0 || s.cx - reach >= width || s.cy + reach < 0 || s.cy - reach >= height)
+            if (s.cx + reach < 0 || s.cx - reach >= width || s.cy + reach < firstRow || s.cy - reach >= endRow)
                 s.cls = kNotDrawn;
         }
     });
 
-    const auto chunks = static_cast<std::size_t>((height + kChunkRows - 1) / kChunkRows);
+    const auto chunks = static_cast<std::size_t>((rows + kChunkRows - 1) / kChunkRows);
     chunkStart.assign(chunks + 1, 0);
     const auto chunksOf = [&](const Planned& s, std::int64_t& top, std::int64_t& bottom) {
         const std::int64_t reach = reachOf(psf, s);
-        top = std::max<std::int64_t>(0, s.cy - reach) / kChunkRows;
-        bottom = std::min<std::int64_t>(height - 1, s.cy + reach) / kChunkRows;
+        top = (std::max<std::int64_t>(firstRow, s.cy - reach) - firstRow) / kChunkRows;
+        bottom = (std::min<std::int64_t>(endRow - 1, s.cy + reach) - firstRow) / kChunkRows;
     };
     for (const Planned& s : planned) {
         if (s.cls == kNotDrawn)
@@ -673,7 +677,7 @@ void planFrame(const PhotoScene& scene, const PhotoParams& p, const PhotoPsf& ps
 
 void drawFrame(Job job, std::vector<std::vector<float>>& scratch, unsigned threads)
 {
-    const auto chunks = static_cast<std::size_t>((job.height + kChunkRows - 1) / kChunkRows);
+    const auto chunks = static_cast<std::size_t>((job.rows + kChunkRows - 1) / kChunkRows);
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(chunks, 1))));
     if (scratch.size() < threads)
         scratch.resize(threads);
@@ -690,20 +694,29 @@ void drawFrame(Job job, std::vector<std::vector<float>>& scratch, unsigned threa
 void PhotoRenderer::renderLinear(const PhotoScene& scene, const PhotoParams& params, std::uint64_t noiseSeed,
                                  int width, int height, unsigned threads, PhotoImage& out)
 {
+    height = std::max(height, 0);
+    renderLinearRows(scene, params, noiseSeed, width, height, 0, height, threads, out);
+}
+
+void PhotoRenderer::renderLinearRows(const PhotoScene& scene, const PhotoParams& params, std::uint64_t noiseSeed,
+                                     int width, int height, int firstRow, int rows, unsigned threads, PhotoImage& out)
+{
     if (const std::string why = checkPhotoParams(params); !why.empty())
         throw std::invalid_argument(why);
     width = std::max(width, 0);
     height = std::max(height, 0);
-    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (firstRow < 0 || rows < 0 || firstRow > height - rows)
+        throw std::invalid_argument("the rows asked for are not all in the picture");
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
     out.width = width;
-    out.height = height;
+    out.height = rows;
     out.r.assign(pixels, 0.0f);
     out.g.assign(pixels, 0.0f);
     out.b.assign(pixels, 0.0f);
     if (pixels == 0)
         return;
     const PhotoPsf& psf = psfFor(params);
-    planFrame(scene, params, psf, width, height, threads, frame->planned, frame->chunkStart, frame->chunkStars);
+    planFrame(scene, params, psf, width, firstRow, rows, threads, frame->planned, frame->chunkStart, frame->chunkStars);
     Job job{};
     job.scene = &scene;
     job.params = &params;
@@ -713,6 +726,8 @@ void PhotoRenderer::renderLinear(const PhotoScene& scene, const PhotoParams& par
     job.seed = noiseSeed;
     job.width = width;
     job.height = height;
+    job.firstRow = firstRow;
+    job.rows = rows;
     job.skyLevel = params.sky * params.exposure;
     job.image = &out;
     drawFrame(job, frame->scratch, threads);
@@ -733,7 +748,7 @@ void PhotoRenderer::render(const PhotoScene& scene, const PhotoParams& params, s
         frame->stretchS = params.stretch;
         frame->stretchQ = params.softening;
     }
-    planFrame(scene, params, psf, width, height, threads, frame->planned, frame->chunkStart, frame->chunkStars);
+    planFrame(scene, params, psf, width, 0, height, threads, frame->planned, frame->chunkStart, frame->chunkStars);
 
     const float* noise = nullptr;
     const auto pixels = static_cast<std::int64_t>(width) * height;
@@ -776,6 +791,8 @@ void PhotoRenderer::render(const PhotoScene& scene, const PhotoParams& params, s
     job.seed = noiseSeed;
     job.width = width;
     job.height = height;
+    job.firstRow = 0;
+    job.rows = height;
     job.skyLevel = skyLevel;
     job.black = skyLevel - params.blackSigmas * skySigma;
 

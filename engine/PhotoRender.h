@@ -110,6 +110,13 @@ public:
     void renderLinear(const PhotoScene& scene, const PhotoParams& params, std::uint64_t noiseSeed, int width,
                       int height, unsigned threads, PhotoImage& out);
 
+    //! Rows firstRow to firstRow + rows - 1 of renderLinear's picture of width x height, into out
+    //! (width x rows): the same values, noise included, whatever the band, so that a picture too
+    //! large to hold can be drawn and written a band at a time. Throws std::invalid_argument for
+    //! rows beyond the picture, as for out-of-range parameters.
+    void renderLinearRows(const PhotoScene& scene, const PhotoParams& params, std::uint64_t noiseSeed, int width,
+                          int height, int firstRow, int rows, unsigned threads, PhotoImage& out);
+
     //! The star image of params (built on first use and when seeing or beta change).
     const PhotoPsf& psfFor(const PhotoParams& params);
 

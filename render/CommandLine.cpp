@@ -262,6 +262,13 @@ NamePattern namePattern(const QString& option, const QString& text, bool numbere
     return p;
 }
 
+//! The suffix of a FITS file.
+bool fitsName(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return suffix == QLatin1String("fits") || suffix == QLatin1String("fit");
+}
+
 PictureFormat formatOf(const QString& name)
 {
     const QString suffix = QFileInfo(name).suffix().toLower();
@@ -274,7 +281,8 @@ PictureFormat formatOf(const QString& name)
     if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
         return PictureFormat::Tiff;
     refuse(QStringLiteral("output"),
-           QStringLiteral("a file name ending in .bmp, .png, .jpg, .jpeg, .tif or .tiff, or .mp4 or .webm for a video"),
+           QStringLiteral("a file name ending in .bmp, .png, .jpg, .jpeg, .tif, .tiff, .fits or .fit, or .mp4 or .webm "
+                          "for a video"),
            name);
 }
 
@@ -290,7 +298,8 @@ struct OptionText
 };
 
 const OptionText kOptions[] = {
-    {{"o", "output"}, "FILE", "Write the picture to FILE: .bmp (as the window saves it), .png, .jpg or .tif. "
+    {{"o", "output"}, "FILE", "Write the picture to FILE: .bmp (as the window saves it), .png, .jpg or .tif; in the "
+                              "photographic mode also .fits (the linear picture, 32-bit floats; see --depth). "
                               "For a turntable FILE holds the frame number field, as in frame-%04d.png; a single "
                               "picture's name is taken as written. With --frames, FILE may instead be a video: "
                               ".mp4 (H.264) or .webm (VP9), every frame in that one file. The folder must exist. "
@@ -333,6 +342,38 @@ const OptionText kOptions[] = {
     {{"last-frame"}, "N", "Render the frames up to number N (default: the last, frames - 1)."},
     {{"star-list"}, "FILE", "Also write the stars as CSV: positions before and after the turn, where each is drawn, "
                             "colour and sprite. For a turntable FILE holds the frame number field."},
+    {{"depth"}, "BITS", "Bits per sample of the picture: 8 (default) for every format; 16 for .png and 32 for .tif "
+                        "write the photographic mode's linear picture (before the stretch, with the sky and noise as "
+                        "drawn: 16-bit PNG, 32-bit floating-point TIFF); .fits is always 32-bit floats. Other modes "
+                        "have no linear picture."},
+    {{"png-scale"}, "SCALE", "How a 16-bit PNG holds the levels: linear (default: 0 is 0 ADU, 65535 the picture's "
+                             "highest level) or stretched (the 8-bit pictures' stretch, kept at 16 bits)."},
+    {{"catalogue"}, "FILE", "Photographic mode: also write the star catalogue the picture was drawn from, as CSV "
+                            "(FILE.csv) or as a FITS binary table (FILE.fits): each star's position in FITS pixels "
+                            "(from 1 at the centre of the bottom-left pixel), its light in ADU per channel, mass, phase, "
+                            "luminosity and temperature. For a turntable FILE holds the frame number field."},
+    {{"stars-table"}, "", "Put the star catalogue into the FITS picture too, as its binary table STARS."},
+    {{"exposure"}, "X", "Photographic: the exposure, scaling every light, stars and sky, 0.001 to 1000 (default 1)."},
+    {{"seeing"}, "X", "Photographic: the star image's full width at half maximum, pixels, 0.5 to 30 (default 2.5)."},
+    {{"beta"}, "X", "Photographic: the star image's Moffat shape, 1.5 (wide wings) to 10 (default 3)."},
+    {{"spikes"}, "on|off", "Photographic: four diffraction spikes on the bright stars (default off)."},
+    {{"spike-share"}, "X", "Photographic: the share of a bright star's light in its spikes, 0 to 0.5 (default 0.08)."},
+    {{"sky"}, "X", "Photographic: the sky background, ADU per pixel at exposure 1, 0 to 1000000 (default 20)."},
+    {{"gain"}, "X", "Photographic: the camera's electrons per ADU, 0.01 to 1000 (default 4)."},
+    {{"read-noise"}, "X", "Photographic: the camera's read noise, electrons, 0 to 1000 (default 5)."},
+    {{"camera-noise"}, "on|off", "Photographic: photon and read noise (default on; off: the noiseless picture)."},
+    {{"noise-seed"}, "N", "Photographic: the seed of the camera's noise, 0 to 18446744073709551615 (default: "
+                          "drawn from the cluster's seed; a recipe's own)."},
+    {{"age"}, "X", "Photographic: the population's age, Gyr, 8 to 14 (default 12)."},
+    {{"metallicity"}, "X", "Photographic: the population's [Fe/H], -2.5 to -0.5 (default -1.5)."},
+    {{"hb-colour"}, "X", "Photographic: where the horizontal branch sits, 0 (red) to 1 (blue) (default 0.6)."},
+    {{"hb-spread"}, "X", "Photographic: the horizontal branch's width on the same scale, 0 to 1 (default 0.6)."},
+    {{"blue-stragglers"}, "X", "Photographic: the share of blue stragglers, 0 to 0.05 (default 0.0005)."},
+    {{"stretch"}, "X", "Photographic: ADU above the black point where the 8-bit stretch leaves its linear part, "
+                       "0.000001 to 1000000000 (default 150)."},
+    {{"softening"}, "X", "Photographic: how strongly the stretch compresses bright levels, 0.01 to 1000 (default 10)."},
+    {{"black-point"}, "X", "Photographic: the black point, in sky-noise deviations below the sky, -10 to 10 "
+                           "(default 0.5)."},
     {{"recipe-out"}, "FILE", "Write the recipe to FILE instead of beside the picture; - writes it to standard output."},
     {{"no-recipe"}, "", "Write no recipe, neither beside the picture nor in a PNG."},
     {{"no-clobber"}, "", "Never replace a file already there: fail, naming it, and write nothing of that picture."},
@@ -505,6 +546,57 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
         const auto v = wholeList(QStringLiteral("center"), value("center"), 2, recipes::kCenterLimits, QStringLiteral("X,Y"));
         change([v](recipes::PictureRecipe& p) { p.center = recipes::Point{v[0], v[1]}; });
     }
+    // The photographic values.
+    struct PhotoReal
+    {
+        const char* name;
+        Limits<double> limits;
+        double photo::PhotoParams::*field;
+    };
+    const PhotoReal photoReals[] = {
+        {"exposure", recipes::kExposureLimits, &photo::PhotoParams::exposure},
+        {"seeing", recipes::kSeeingLimits, &photo::PhotoParams::seeing},
+        {"beta", recipes::kBetaLimits, &photo::PhotoParams::beta},
+        {"spike-share", recipes::kSpikeShareLimits, &photo::PhotoParams::spikeShare},
+        {"sky", recipes::kSkyLimits, &photo::PhotoParams::sky},
+        {"gain", recipes::kGainLimits, &photo::PhotoParams::gain},
+        {"read-noise", recipes::kReadNoiseLimits, &photo::PhotoParams::readNoise},
+        {"age", recipes::kAgeLimits, &photo::PhotoParams::age},
+        {"metallicity", recipes::kFehLimits, &photo::PhotoParams::feh},
+        {"hb-colour", recipes::kHbLimits, &photo::PhotoParams::hbColour},
+        {"hb-spread", recipes::kHbLimits, &photo::PhotoParams::hbSpread},
+        {"blue-stragglers", recipes::kBlueStragglerLimits, &photo::PhotoParams::blueStragglers},
+        {"stretch", recipes::kStretchLimits, &photo::PhotoParams::stretch},
+        {"softening", recipes::kSofteningLimits, &photo::PhotoParams::softening},
+        {"black-point", recipes::kBlackPointLimits, &photo::PhotoParams::blackSigmas},
+    };
+    for (const PhotoReal& o : photoReals) {
+        if (!set(o.name))
+            continue;
+        const double v = realNumber(QLatin1String(o.name), value(o.name), o.limits);
+        change([v, field = o.field](recipes::PictureRecipe& p) { p.photo.params.*field = v; });
+        r.photoOptions << QStringLiteral("--") + QLatin1String(o.name);
+    }
+    const struct
+    {
+        const char* name;
+        bool photo::PhotoParams::*field;
+    } photoSwitches[] = {{"spikes", &photo::PhotoParams::spikes}, {"camera-noise", &photo::PhotoParams::noise}};
+    for (const auto& o : photoSwitches) {
+        if (!set(o.name))
+            continue;
+        const char* const onOff[] = {"off", "on"};
+        const bool v = choice(QLatin1String(o.name), value(o.name), onOff) == 1;
+        change([v, field = o.field](recipes::PictureRecipe& p) { p.photo.params.*field = v; });
+        r.photoOptions << QStringLiteral("--") + QLatin1String(o.name);
+    }
+    if (set("noise-seed")) {
+        const std::uint64_t v = seedNumber(QStringLiteral("noise-seed"), value("noise-seed"));
+        change([v](recipes::PictureRecipe& p) { p.photo.seed = v; });
+        r.photoOptions << QStringLiteral("--noise-seed");
+        r.noiseSeedGiven = true;
+    }
+
     if (set("step") || set("no-steps")) {
         std::vector<recipes::Step> steps;
         for (const QString& text : parser.values(QStringLiteral("step")))
@@ -520,8 +612,64 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     r.video = video::videoFormatOf(value("output").toStdString());
     // A video is one file: its name is taken as written, whatever the frames.
     r.output = namePattern(QStringLiteral("output"), value("output"), turntable && !r.video);
-    if (!r.video)
+    const bool fits = !r.video && fitsName(r.output.name(0));
+    if (!r.video && !fits)
         r.format = formatOf(r.output.name(0));
+    // The depth: 8 bits for every format; the linear picture at 16 (PNG) or 32 (TIFF, FITS).
+    std::optional<std::int64_t> depth;
+    if (set("depth"))
+        depth = wholeNumber(QStringLiteral("depth"), value("depth"), {8, 32}, QStringLiteral("8, 16 or 32"));
+    if (depth && *depth != 8 && *depth != 16 && *depth != 32)
+        refuse(QStringLiteral("depth"), QStringLiteral("8, 16 or 32"), value("depth"));
+    {
+        const QString name = value("output");
+        const auto impossible = [&](const QString& accepted) {
+            throw UsageError(QStringLiteral("--depth %1: \"%2\" takes %3").arg(value("depth"), name, accepted).toStdString());
+        };
+        if (r.video) {
+            if (depth && *depth != 8)
+                impossible(QStringLiteral("8 bits only (a video's frames are 8-bit pictures)"));
+        } else if (fits) {
+            if (depth && *depth != 32)
+                impossible(QStringLiteral("32 only (a FITS picture is 32-bit floating point)"));
+            r.linear = LinearFormat::Fits;
+        } else if (r.format == PictureFormat::Tiff) {
+            if (depth && *depth == 16)
+                impossible(QStringLiteral("8 or 32 (32: floating point)"));
+            if (depth == 32)
+                r.linear = LinearFormat::FloatTiff;
+        } else if (r.format == PictureFormat::Png) {
+            if (depth && *depth == 32)
+                impossible(QStringLiteral("8 or 16"));
+            if (depth == 16)
+                r.linear = LinearFormat::Png16;
+        } else if (depth && *depth != 8) {
+            impossible(QStringLiteral("8 bits only (.png takes 16, .tif and .fits 32)"));
+        }
+    }
+    if (set("png-scale")) {
+        const char* const scales[] = {"linear", "stretched"};
+        r.pngStretched = choice(QStringLiteral("png-scale"), value("png-scale"), scales) == 1;
+        if (r.linear != LinearFormat::Png16)
+            r.notes << QStringLiteral("--png-scale does nothing for \"%1\", which is no 16-bit PNG (--depth 16)")
+                           .arg(value("output"));
+    }
+    if (set("catalogue")) {
+        r.catalogue = namePattern(QStringLiteral("catalogue"), value("catalogue"), turntable);
+        const QString suffix = QFileInfo(r.catalogue->name(0)).suffix().toLower();
+        r.catalogueFits = fitsName(r.catalogue->name(0));
+        if (!r.catalogueFits && suffix != QLatin1String("csv"))
+            refuse(QStringLiteral("catalogue"), QStringLiteral("a file name ending in .csv, .fits or .fit"), value("catalogue"));
+        if (r.video)
+            throw UsageError("--catalogue: a video's frames have no catalogues; write pictures for them "
+                             "(-o frame-%04d.fits)");
+    }
+    r.starsTable = set("stars-table");
+    if (r.starsTable && r.linear != LinearFormat::Fits)
+        throw UsageError(QStringLiteral("--stars-table: the table goes into a FITS picture, and \"%1\" is none "
+                                        "(-o NAME.fits, or --catalogue FILE.fits for a table of its own)")
+                             .arg(value("output"))
+                             .toStdString());
     r.noRecipe = set("no-recipe");
     r.recipeOut = value("recipe-out");
     if (r.noRecipe && set("recipe-out"))
@@ -533,12 +681,14 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     r.noClobber = set("no-clobber");
     if (set("png-compression")) {
         r.pngCompression = whole32(QStringLiteral("png-compression"), value("png-compression"), {0, 9});
-        if (r.format != PictureFormat::Png)
+        if (r.format != PictureFormat::Png || r.video)
             r.notes << QStringLiteral("--png-compression does nothing for \"%1\", which is no .png").arg(value("output"));
+        else if (r.linear)
+            r.notes << QStringLiteral("--png-compression does nothing for a 16-bit PNG");
     }
     if (set("quality")) {
         r.jpegQuality = whole32(QStringLiteral("quality"), value("quality"), {0, 100});
-        if (r.format != PictureFormat::Jpeg || r.video)
+        if (r.format != PictureFormat::Jpeg || r.video || fits)
             r.notes << QStringLiteral("--quality does nothing for \"%1\", which is no .jpg%2")
                            .arg(value("output"), r.video ? QStringLiteral(" (--video-quality sets a video's)") : QString());
     }
@@ -596,6 +746,10 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
             refuse(QStringLiteral("output"), QStringLiteral("a name with a frame number field such as frame-%04d.png "
                                                            "for the frames of --frames"),
                    value("output"));
+        if (r.catalogue && !r.catalogue->numbered)
+            refuse(QStringLiteral("catalogue"), QStringLiteral("a name with a frame number field such as "
+                                                              "stars-%04d.csv for the frames of --frames"),
+                   value("catalogue"));
         if (r.starList && !r.starList->numbered)
             refuse(QStringLiteral("star-list"), QStringLiteral("a name with a frame number field such as "
                                                               "stars-%04d.csv for the frames of --frames"),
@@ -633,6 +787,15 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
                                  .arg(QString::fromLocal8Bit(encoders))
                                  .toStdString());
         r.encoders = v;
+    }
+    if (const QByteArray rows = qgetenv("OVIX_RENDER_BAND_ROWS"); !rows.isEmpty()) {
+        bool ok = false;
+        const uint v = rows.toUInt(&ok);
+        if (!ok || v < 1 || v > 16384)
+            throw UsageError(QStringLiteral("OVIX_RENDER_BAND_ROWS: expected a whole number from 1 to 16384, found \"%1\"")
+                                 .arg(QString::fromLocal8Bit(rows))
+                                 .toStdString());
+        r.bandRows = static_cast<int>(v);
     }
     r.setsFolders = parser.values(QStringLiteral("sets-folder"));
     // Last, so that a value taken for another option (--stars -o out.png) is told as such.

@@ -45,6 +45,9 @@ struct NamePattern
     [[nodiscard]] QString name(std::int64_t n) const;
 };
 
+//! The linear pictures of the photographic mode (-o NAME.fits, or --depth 32 with .tif, 16 with .png).
+enum class LinearFormat { Fits, FloatTiff, Png16 };
+
 //! A checked command line.
 struct Request
 {
@@ -66,6 +69,19 @@ struct Request
     QString recipeOut;      //!< empty: beside each picture; "-": standard output
     bool noRecipe = false;
     std::optional<NamePattern> starList;
+    //! The photographic linear picture instead of the 8-bit one: its format.
+    std::optional<LinearFormat> linear;
+    bool pngStretched = false; //!< a 16-bit PNG of the 8-bit pictures' stretch instead of linear levels
+    //! The photographic star catalogue (FITS pixel convention): CSV, or a FITS table when catalogueFits.
+    std::optional<NamePattern> catalogue;
+    bool catalogueFits = false;
+    bool starsTable = false; //!< the catalogue also as the table STARS inside the FITS picture
+    //! The photographic options given ("--seeing", ...), which only the photographic mode reads.
+    QStringList photoOptions;
+    bool noiseSeedGiven = false;
+    //! Rows of each band a FITS picture is drawn and written in; 0: as many as fit in 64 MiB. From
+    //! OVIX_RENDER_BAND_ROWS (for tests: the file is the same whatever the number).
+    int bandRows = 0;
     bool noClobber = false;  //!< a file already at an output's name is kept and the run fails
     int pngCompression = 1; //!< zlib's level, 0 (none) to 9: 1 is fast and near the smallest on noise
     int jpegQuality = 90;

@@ -55,7 +55,7 @@ void FileAside::clear()
     ::unlink(temp.c_str());
 }
 
-void FileAside::commit()
+void FileAside::commit(bool noClobber)
 {
     const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -65,9 +65,33 @@ void FileAside::commit()
     ::close(fd);
     if (!synced)
         fail(QString::fromLocal8Bit(std::strerror(syncError)));
-    if (::rename(temp.c_str(), QFile::encodeName(target).constData()) != 0)
+    const QByteArray name = QFile::encodeName(target);
+    struct stat there
+    {
+    };
+    const bool existed = ::lstat(name.constData(), &there) == 0;
+    // A file replaced keeps its permissions, as the user set them.
+    if (existed && S_ISREG(there.st_mode) && !noClobber)
+        (void)::chmod(temp.c_str(), there.st_mode & 07777);
+    if (noClobber) {
+        // A link fails where a name is taken, even one taken since the check before the work.
+        if (::link(temp.c_str(), name.constData()) != 0)
+            fail(errno == EEXIST ? QStringLiteral("It exists already, and --no-clobber keeps it.")
+                                 : QString::fromLocal8Bit(std::strerror(errno)));
+        ::unlink(temp.c_str());
+    } else if (::rename(temp.c_str(), name.constData()) != 0) {
         fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
     committed = true;
+    placedNew = !existed;
+}
+
+void FileAside::takeBack() noexcept
+{
+    if (committed && placedNew) {
+        ::unlink(QFile::encodeName(target).constData());
+        placedNew = false;
+    }
 }
 
 void FileAside::fail(const QString& reason) const
@@ -208,8 +232,22 @@ void writeRecipeTable(fitsfile* f, const QByteArray& json, int& status)
 } // namespace
 
 FitsWriter::FitsWriter(const QString& path, int width, int height, const LinearHeader& header)
-    : file(path), w(width), h(height), recipe(header.recipeJson), done(static_cast<std::size_t>(std::max(height, 0)))
+    : owned(std::make_unique<FileAside>(path)), file(*owned), w(width), h(height), recipe(header.recipeJson),
+      done(static_cast<std::size_t>(std::max(height, 0)))
 {
+    start(header);
+}
+
+FitsWriter::FitsWriter(FileAside& aside, int width, int height, const LinearHeader& header)
+    : file(aside), w(width), h(height), recipe(header.recipeJson), done(static_cast<std::size_t>(std::max(height, 0)))
+{
+    start(header);
+}
+
+void FitsWriter::start(const LinearHeader& header)
+{
+    const int width = w;
+    const int height = h;
     if (width <= 0 || height <= 0)
         file.fail(QStringLiteral("The picture is empty."));
     // CFITSIO creates its file itself and refuses one already there; the name stays reserved by
@@ -277,7 +315,7 @@ void FitsWriter::writeRows(int firstRow, const photo::PhotoImage& band)
         }
 }
 
-void FitsWriter::finish(const catalogue::Source* stars)
+void FitsWriter::finishAside(const catalogue::Source* stars)
 {
     if (!f)
         file.fail(QStringLiteral("The file was already given up."));
@@ -299,6 +337,11 @@ void FitsWriter::finish(const catalogue::Source* stars)
     f = nullptr;
     if (status != 0)
         file.fail(fitsError(status));
+}
+
+void FitsWriter::finish(const catalogue::Source* stars)
+{
+    finishAside(stars);
     file.commit();
 }
 
@@ -376,6 +419,12 @@ void tiffWarning(const char*, const char*, va_list) {}
 void writeFloatTiff(const QString& path, const photo::PhotoImage& image, const LinearHeader& header)
 {
     FileAside file(path);
+    writeFloatTiff(file, image, header);
+    file.commit();
+}
+
+void writeFloatTiff(FileAside& file, const photo::PhotoImage& image, const LinearHeader& header)
+{
     checkPlanes(file, image);
     static const bool handlersSet = [] {
         TIFFSetErrorHandler(tiffError);
@@ -426,7 +475,6 @@ void writeFloatTiff(const QString& path, const photo::PhotoImage& image, const L
     if (TIFFFlush(tif) != 1)
         failTiff(tif);
     TIFFClose(tif);
-    file.commit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,6 +542,13 @@ void writePng16(const QString& path, const photo::PhotoImage& image, const Linea
                 const Png16Options& options)
 {
     FileAside file(path);
+    writePng16(file, image, header, options);
+    file.commit();
+}
+
+void writePng16(FileAside& file, const photo::PhotoImage& image, const LinearHeader& header,
+                const Png16Options& options)
+{
     checkPlanes(file, image);
     QImage picture(image.width, image.height, QImage::Format_RGBX64);
     if (picture.isNull())
@@ -537,7 +592,6 @@ void writePng16(const QString& path, const photo::PhotoImage& image, const Linea
     if (!device.flush() || device.error() != QFileDevice::NoError)
         file.fail(device.errorString() + QLatin1Char('.'));
     device.close();
-    file.commit();
 }
 
 } // namespace linear

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,14 @@ public:
     [[nodiscard]] const std::string& temporary() const noexcept { return temp; }
     //! Removes the temporary, for writers that create their file themselves and refuse one there.
     void clear();
-    //! Syncs the temporary and renames it to the path; throws as the constructor does.
-    void commit();
+    //! Syncs the temporary and renames it to the path; throws as the constructor does. noClobber:
+    //! a file at the path (even one made meanwhile) is never replaced, and the commit throws.
+    void commit(bool noClobber = false);
+    //! After commit, when nothing was at the path before: removes the name again, for files that
+    //! must not appear without others. Never throws.
+    void takeBack() noexcept;
+    //! The path the file is put at.
+    [[nodiscard]] const QString& path() const noexcept { return target; }
     //! Throws "Cannot write file "<path>". <reason>"; the destructor removes the temporary.
     [[noreturn]] void fail(const QString& reason) const;
 
@@ -115,7 +122,14 @@ private:
     QString target;
     std::string temp;
     bool committed = false;
+    bool placedNew = false;
 };
+
+// The writers above, writing into a file set aside by the caller and leaving it there, so that
+// several files can be put in place together (FileAside::commit).
+void writeFloatTiff(FileAside& file, const photo::PhotoImage& image, const LinearHeader& header);
+void writePng16(FileAside& file, const photo::PhotoImage& image, const LinearHeader& header,
+                const Png16Options& options);
 
 //! CFITSIO's reason for a status, with the system's for a refused write, ending with a full stop.
 [[nodiscard]] QString fitsError(int status);
@@ -128,6 +142,8 @@ class FitsWriter
 {
 public:
     FitsWriter(const QString& path, int width, int height, const LinearHeader& header);
+    //! The same into a file the caller set aside and puts in place (finishAside, then commit).
+    FitsWriter(FileAside& file, int width, int height, const LinearHeader& header);
     ~FitsWriter();
     FitsWriter(const FitsWriter&) = delete;
     FitsWriter& operator=(const FitsWriter&) = delete;
@@ -138,11 +154,17 @@ public:
     //! Writes the recipe's table and, with stars, the table "STARS", and puts the file in place;
     //! refuses a picture some of whose rows were not written.
     void finish(const catalogue::Source* stars = nullptr);
+    //! finish() without putting the file in place: aside() then holds it whole.
+    void finishAside(const catalogue::Source* stars = nullptr);
+    //! The file being written, under its temporary name.
+    [[nodiscard]] FileAside& aside() noexcept { return file; }
 
 private:
+    void start(const LinearHeader& header);
     void check(int status);
 
-    FileAside file;
+    std::unique_ptr<FileAside> owned; //!< the file, when the writer made it
+    FileAside& file;
     fitsfile* f = nullptr;
     int w;
     int h;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <stdexcept>
@@ -16,7 +18,7 @@ namespace cli {
 namespace {
 
 //! The outputs of a frame, in the order they are put in place and told.
-enum Role { RecipeRole, StarsRole, PictureRole, kRoles };
+enum Role { RecipeRole, StarsRole, CatalogueRole, PictureRole, kRoles };
 
 QString roleOption(Role role, const Request& request)
 {
@@ -25,6 +27,8 @@ QString roleOption(Role role, const Request& request)
         return request.recipeOut.isEmpty() ? QStringLiteral("the recipe beside the picture") : QStringLiteral("--recipe-out");
     case StarsRole:
         return QStringLiteral("--star-list");
+    case CatalogueRole:
+        return QStringLiteral("--catalogue");
     default:
         return QStringLiteral("-o");
     }
@@ -32,7 +36,10 @@ QString roleOption(Role role, const Request& request)
 
 QString roleName(Role role, const FrameNames& names)
 {
-    return role == RecipeRole ? names.recipe : role == StarsRole ? names.stars : names.picture;
+    return role == RecipeRole      ? names.recipe
+           : role == StarsRole     ? names.stars
+           : role == CatalogueRole ? names.catalogue
+                                   : names.picture;
 }
 
 //! What identifies a resolved name across frames: its device and inode when it is there, its path
@@ -74,6 +81,8 @@ FrameNames frameNames(const Request& request, std::int64_t frame)
         names.recipe = request.recipeOut.isEmpty() ? recipeBeside(names.picture) : request.recipeOut;
     if (request.starList)
         names.stars = request.starList->name(frame);
+    if (request.catalogue)
+        names.catalogue = request.catalogue->name(frame);
     return names;
 }
 
@@ -130,7 +139,7 @@ void checkOutputs(const Request& request, const std::vector<Input>& inputs)
     const std::int64_t last = request.video ? request.firstFrame : request.lastFrame;
     for (std::int64_t frame = request.firstFrame; frame <= last; ++frame) {
         const FrameNames names = frameNames(request, frame);
-        for (const Role role : {PictureRole, RecipeRole, StarsRole}) {
+        for (const Role role : {PictureRole, RecipeRole, StarsRole, CatalogueRole}) {
             const QString name = roleName(role, names);
             if (name.isEmpty())
                 continue;
@@ -144,11 +153,30 @@ void checkOutputs(const Request& request, const std::vector<Input>& inputs)
     }
 }
 
+QString filePathOf(const QString& name, const QString& what)
+{
+    const output::Target target = output::resolveOutput(name);
+    if (!target.isFile())
+        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2 is written into a file of its own, never "
+                                                "into a device, a pipe or an open descriptor")
+                                     .arg(name, what)
+                                     .toStdString());
+    const QString resolved = QString::fromStdString(target.path());
+    // The name as given where it is the file itself, so that messages name it as the user does.
+    return resolved == QFileInfo(name).absoluteFilePath() ? name : resolved;
+}
+
 PictureOutputs::PictureOutputs(const Request& request, std::int64_t frame)
 {
     const FrameNames names = frameNames(request, frame);
     const bool noClobber = request.noClobber;
-    m_picture = std::make_unique<output::OutputFile>(output::resolveOutput(names.picture), noClobber);
+    m_noClobber = noClobber;
+    if (request.linear)
+        m_linear = std::make_unique<linear::FileAside>(filePathOf(names.picture, QStringLiteral("A linear picture")));
+    else
+        m_picture = std::make_unique<output::OutputFile>(output::resolveOutput(names.picture), noClobber);
+    if (!names.catalogue.isEmpty())
+        m_catalogue = std::make_unique<linear::FileAside>(filePathOf(names.catalogue, QStringLiteral("A star catalogue")));
     if (!names.recipe.isEmpty())
         m_recipe = std::make_unique<output::OutputFile>(output::resolveOutput(names.recipe), noClobber);
     if (!names.stars.isEmpty())
@@ -157,17 +185,25 @@ PictureOutputs::PictureOutputs(const Request& request, std::int64_t frame)
 
 void PictureOutputs::putInPlace()
 {
-    std::vector<output::OutputFile*> placed;
+    std::vector<std::function<void()>> takeBack;
     try {
-        for (output::OutputFile* f : {m_recipe.get(), m_stars.get(), m_picture.get()}) {
+        for (output::OutputFile* f : {m_recipe.get(), m_stars.get()}) {
             if (f == nullptr)
                 continue;
             f->putInPlace();
-            placed.push_back(f);
+            takeBack.emplace_back([f] { f->takeBack(); });
         }
+        for (linear::FileAside* f : {m_catalogue.get(), m_linear.get()}) {
+            if (f == nullptr)
+                continue;
+            f->commit(m_noClobber);
+            takeBack.emplace_back([f] { f->takeBack(); });
+        }
+        if (m_picture)
+            m_picture->putInPlace();
     } catch (...) {
-        for (output::OutputFile* f : placed)
-            f->takeBack();
+        for (const auto& back : takeBack)
+            back();
         throw;
     }
 }

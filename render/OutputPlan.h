@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "LinearFiles.h"
 #include "SafeWrite.h"
 
 #include <cstdint>
@@ -23,12 +24,13 @@ struct Input
 };
 
 //! The names of the outputs of frame (of a single picture: frame 0): the picture, its recipe
-//! (empty: none; "-": standard output) and its star list (empty: none).
+//! (empty: none; "-": standard output), its star list and its catalogue (empty: none).
 struct FrameNames
 {
     QString picture;
     QString recipe;
     QString stars;
+    QString catalogue;
 };
 [[nodiscard]] FrameNames frameNames(const Request& request, std::int64_t frame);
 
@@ -50,18 +52,33 @@ class PictureOutputs
 public:
     PictureOutputs(const Request& request, std::int64_t frame);
 
+    //! The 8-bit picture; a linear picture has linearPicture() instead.
     [[nodiscard]] output::OutputFile& picture() { return *m_picture; }
     [[nodiscard]] output::OutputFile* recipe() { return m_recipe.get(); }
     [[nodiscard]] output::OutputFile* stars() { return m_stars.get(); }
+    //! The linear picture (FITS, floating-point TIFF, 16-bit PNG), written by a writer that opens
+    //! its file by name; null for an 8-bit picture.
+    [[nodiscard]] linear::FileAside* linearPicture() { return m_linear.get(); }
+    //! The star catalogue, CSV or FITS; null when none is asked for.
+    [[nodiscard]] linear::FileAside* catalogue() { return m_catalogue.get(); }
 
-    //! The recipe first, then the star list, then the picture, each given its name; when one fails,
-    //! those of this picture that were new are taken back, and the failure is thrown.
+    //! The recipe first, then the star list and the catalogue, then the picture, each given its
+    //! name; when one fails, those of this picture that were new are taken back, and the failure
+    //! is thrown.
     void putInPlace();
 
 private:
+    bool m_noClobber = false;
     std::unique_ptr<output::OutputFile> m_picture;
+    std::unique_ptr<linear::FileAside> m_linear;
     std::unique_ptr<output::OutputFile> m_recipe;
     std::unique_ptr<output::OutputFile> m_stars;
+    std::unique_ptr<linear::FileAside> m_catalogue;
 };
+
+//! The path a file written by name (a linear picture, a catalogue) is made at: through any links to
+//! the file they name. Throws std::runtime_error for a device, a pipe or an open descriptor, which
+//! such a file is never written into.
+[[nodiscard]] QString filePathOf(const QString& name, const QString& what);
 
 } // namespace cli

@@ -5,6 +5,7 @@
 
 #include "FramePipeline.h"
 #include "IniPresets.h"
+#include "LinearJob.h"
 #include "OutputPlan.h"
 #include "PictureDocument.h"
 #include "PictureReplay.h"
@@ -173,7 +174,8 @@ struct Stages
 
 Stages stagesOf(const Request& request, const recipes::PictureRecipe& recipe)
 {
-    const std::int64_t perFrame = 2 + (request.starList ? 1 : 0) + static_cast<std::int64_t>(recipe.steps.size());
+    const std::int64_t perFrame = 2 + (request.starList ? 1 : 0) + (request.catalogue ? 1 : 0) +
+                                  static_cast<std::int64_t>(recipe.steps.size());
     return {perFrame, 1 + perFrame * (request.lastFrame - request.firstFrame + 1)};
 }
 
@@ -207,9 +209,25 @@ QStringList setFolders(const Request& request, const folders::ProgramFolders& fo
     return request.setsFolders + folders.setLookupFolders();
 }
 
+namespace {
+
+//! The camera noise's seed of a cluster seed, for pictures whose noise seed nobody gave: the same
+//! cluster gets the same noise on every run and in every slice of a turntable (SplitMix64's mix).
+std::uint64_t noiseSeedOf(std::uint64_t clusterSeed)
+{
+    std::uint64_t z = clusterSeed + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+} // namespace
+
 recipes::PictureRecipe requestedRecipe(const Request& request, const folders::ProgramFolders& folders)
 {
     recipes::PictureRecipe r = request.recipeFile.isEmpty() ? defaultRecipe() : readRecipe(request.recipeFile);
+    // A recipe drawn in the photographic mode keeps its noise seed; any other starts without one.
+    const bool keepsNoiseSeed = !request.recipeFile.isEmpty() && r.mode == recipes::DrawMode::Photo;
     if (request.recipeFile.isEmpty())
         r.seed = rng::freshSeed();
     if (request.model)
@@ -241,6 +259,8 @@ recipes::PictureRecipe requestedRecipe(const Request& request, const folders::Pr
     }
     for (const auto& change : request.changes)
         change(r);
+    if (!keepsNoiseSeed && !request.noiseSeedGiven)
+        r.photo.seed = noiseSeedOf(r.seed);
     return r;
 }
 
@@ -280,7 +300,7 @@ public:
 
     //! Draws frame into the document's engine, step by step so that the bar says which one takes
     //! the time, and writes its star list into stars when there is one.
-    recipes::PictureRecipe draw(std::int64_t frame, output::OutputFile* stars)
+    recipes::PictureRecipe draw(std::int64_t frame, output::OutputFile* stars, linear::FileAside* catalogue = nullptr)
     {
         std::int64_t done = start(frame);
         show(done, prefix(frame) + QStringLiteral("drawing"));
@@ -291,6 +311,11 @@ public:
         if (stars) {
             show(++done, prefix(frame) + QStringLiteral("star list"));
             starlist::writeStarList(*stars, *m_document.engine(), r, m_document.photoPopulation());
+        }
+        if (catalogue && m_document.photoPopulation()) {
+            show(++done, prefix(frame) + QStringLiteral("catalogue"));
+            writeCatalogue(*catalogue, m_request.catalogueFits,
+                           frameSource(*m_document.engine(), r, *m_document.photoPopulation(), m_x, m_y));
         }
         return r;
     }
@@ -320,6 +345,8 @@ private:
     progress::ProgressBar& m_bar;
     Stages m_stages;
     std::int64_t m_shown = 0;
+    std::vector<double> m_x; //!< the catalogue's projected positions
+    std::vector<double> m_y;
 };
 
 //! Makes the cluster the recipe asks for, once, in the document.
@@ -345,7 +372,7 @@ void writeFramesInTurn(const Request& request, const recipes::PictureRecipe& rec
     for (std::int64_t frame = request.firstFrame; frame <= request.lastFrame; ++frame) {
         if (!files)
             files = std::make_unique<PictureOutputs>(request, frame);
-        const recipes::PictureRecipe framed = maker.draw(frame, files->stars());
+        const recipes::PictureRecipe framed = maker.draw(frame, files->stars(), files->catalogue());
         const QByteArray json = recipes::toJson(framed);
         const QString encoding = QStringLiteral("writing %1").arg(formatName(request.format));
         maker.last(frame, encoding);
@@ -385,7 +412,7 @@ void writeFramesAtOnce(const Request& request, const recipes::PictureRecipe& rec
         [&](std::int64_t frame, TBitmap32& picture) {
             std::unique_ptr<PictureOutputs> files =
                 first ? std::move(first) : std::make_unique<PictureOutputs>(request, frame);
-            const recipes::PictureRecipe framed = maker.draw(frame, files->stars());
+            const recipes::PictureRecipe framed = maker.draw(frame, files->stars(), files->catalogue());
             picture.Assign(document.engine()->bmpWorking);
             // Made opaque here, as writePicture does, since the encoders get the picture to read.
             if (request.format != PictureFormat::Bmp)
@@ -475,19 +502,24 @@ void render(const Request& request, const folders::ProgramFolders& folders)
     checkSetsFolders(request);
     const recipes::PictureRecipe recipe = requestedRecipe(request, folders);
     const QStringList sets = setFolders(request, folders);
+    checkPhotographic(request, recipe);
     if (request.video) {
         const std::string problem = video::videoSizeProblem(recipe.size.width, recipe.size.height);
         if (!problem.empty())
             throw UsageError(QStringLiteral("-o \"%1\": %2 (--size WxH)")
                                  .arg(request.output.name(0), QString::fromStdString(problem))
                                  .toStdString());
-    } else {
+    } else if (!request.linear || *request.linear == LinearFormat::Png16) {
         checkWriter(request.format);
     }
     // Every set the recipe draws from is found, and every output of every frame checked, before
     // anything is made or written.
     checkSets(recipe, sets);
     checkOutputs(request, inputsOf(request, recipe, folders));
+    if (request.linear) {
+        writeLinearFrames(request, recipe, sets);
+        return;
+    }
 
     Stages stages = stagesOf(request, recipe);
     if (request.video)

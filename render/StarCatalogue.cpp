@@ -65,6 +65,12 @@ void append(std::string& line, T value)
 void writeCsv(const QString& path, const Source& source)
 {
     linear::FileAside file(path);
+    writeCsv(file, source);
+    file.commit();
+}
+
+void writeCsv(linear::FileAside& file, const Source& source)
+{
     std::FILE* out = std::fopen(file.temporary().c_str(), "wb");
     if (!out)
         file.fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -96,7 +102,6 @@ void writeCsv(const QString& path, const Source& source)
     ok = std::fclose(out) == 0 && ok;
     if (!ok)
         file.fail(QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
-    file.commit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,6 +215,12 @@ int appendTable(fitsfile* file, const Source& source)
 void writeFitsTable(const QString& path, const Source& source)
 {
     linear::FileAside file(path);
+    writeFitsTable(file, source);
+    file.commit();
+}
+
+void writeFitsTable(linear::FileAside& file, const Source& source)
+{
     file.clear();
     fitsfile* f = nullptr;
     int status = 0;
@@ -226,7 +237,6 @@ void writeFitsTable(const QString& path, const Source& source)
     fits_close_file(f, &status);
     if (status != 0)
         fail();
-    file.commit();
 }
 
 } // namespace catalogue

@@ -78,3 +78,16 @@ void writeFitsTable(const QString& path, const Source& source);
 int appendTable(fitsfile* file, const Source& source);
 
 } // namespace catalogue
+
+namespace linear {
+class FileAside;
+}
+
+namespace catalogue {
+
+//! writeCsv and writeFitsTable into a file set aside by the caller, left there to be put in place
+//! with others (linear::FileAside::commit).
+void writeCsv(linear::FileAside& file, const Source& source);
+void writeFitsTable(linear::FileAside& file, const Source& source);
+
+} // namespace catalogue

@@ -46,8 +46,10 @@ void writeStarList(output::OutputFile& file, const TGlobularCluster3D& engine, c
     const Tpolygone& generated = engine.TreeDimensionForm;
     const Tpolygone& turned = engine.TreeDimensionFormRotated;
     const std::size_t n = std::min(generated.size(), turned.size());
-    const std::int64_t W = engine.bmpWorking.Width();
-    const std::int64_t H = engine.bmpWorking.Height();
+    // The recipe's picture, which the engine's canvas has whenever it draws: the linear pictures'
+    // drawing leaves the canvas small, their picture being drawn apart.
+    const std::int64_t W = recipe.size.width;
+    const std::int64_t H = recipe.size.height;
     const recipes::Point center = recipe.drawingCenter();
     const double zoom = static_cast<float>(recipe.zoom); // narrowed as the drawing narrows it
     const bool sprites = recipe.mode == recipes::DrawMode::Sprites;

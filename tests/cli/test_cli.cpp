@@ -23,6 +23,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <string>
@@ -232,7 +233,50 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"no threads", {"--threads", "0"}, "--threads: expected a whole number from 1 to 256"},
         UsageCase{"PNG level 10", {"--png-compression", "10"}, "--png-compression: expected a whole number from 0 to 9"},
         UsageCase{"quality 101", {"--quality", "101"}, "--quality: expected a whole number from 0 to 100"},
-        UsageCase{"recipe twice over", {"--no-recipe", "--recipe-out", "OUT/r.json"}, "--no-recipe and --recipe-out"}));
+        UsageCase{"recipe twice over", {"--no-recipe", "--recipe-out", "OUT/r.json"}, "--no-recipe and --recipe-out"},
+        // Depths each format takes, and what only the photographic mode has.
+        UsageCase{"depth 12", {"--depth", "12"}, "--depth: expected 8, 16 or 32, found \"12\""},
+        UsageCase{"FITS at 16 bits", {"--mode", "photo", "-o", "OUT/a.fits", "--depth", "16"},
+                  "a.fits\" takes 32 only (a FITS picture is 32-bit floating point)"},
+        UsageCase{"PNG at 32 bits", {"--mode", "photo", "--depth", "32"}, "out.png\" takes 8 or 16"},
+        UsageCase{"TIFF at 16 bits", {"--mode", "photo", "-o", "OUT/a.tiff", "--depth", "16"}, "a.tiff\" takes 8 or 32"},
+        UsageCase{"JPEG at 16 bits", {"--mode", "photo", "-o", "OUT/a.jpg", "--depth", "16"}, "a.jpg\" takes 8 bits only"},
+        UsageCase{"BMP at 32 bits", {"--mode", "photo", "-o", "OUT/a.bmp", "--depth", "32"}, "a.bmp\" takes 8 bits only"},
+        UsageCase{"video at 16 bits", {"--mode", "photo", "-o", "OUT/v.mp4", "--frames", "2", "--depth", "16"},
+                  "v.mp4\" takes 8 bits only (a video's frames are 8-bit pictures)"},
+        UsageCase{"FITS of pixels", {"-o", "OUT/a.fit"}, "the pixels mode has no linear picture to write as FITS; only the "
+                                                        "photographic mode has one (--mode photo)"},
+        UsageCase{"FITS of sprites", {"--mode", "sprites", "-o", "OUT/a.fits"}, "the sprites mode has no linear picture"},
+        UsageCase{"16-bit PNG of pixels", {"--depth", "16"},
+                  "to write as 16-bit PNG; only the photographic mode has one (--mode photo); --depth 8 writes the 8-bit picture"},
+        UsageCase{"32-bit TIFF of sprites", {"--mode", "sprites", "-o", "OUT/a.tif", "--depth", "32"},
+                  "the sprites mode has no linear picture to write as 32-bit TIFF"},
+        UsageCase{"catalogue of pixels", {"--catalogue", "OUT/s.csv"}, "--catalogue: the pixels mode has no catalogue of light"},
+        UsageCase{"photographic values for sprites", {"--mode", "sprites", "--seeing", "3", "--spikes", "on"},
+                  "--seeing, --spikes: photographic values, used with --mode photo only (the picture is drawn in the sprites mode)"},
+        UsageCase{"catalogue of another kind", {"--mode", "photo", "--catalogue", "OUT/s.txt"},
+                  "--catalogue: expected a file name ending in .csv, .fits or .fit"},
+        UsageCase{"catalogue of a video", {"--mode", "photo", "-o", "OUT/v.webm", "--frames", "2", "--catalogue", "OUT/s.csv"},
+                  "--catalogue: a video's frames have no catalogues"},
+        UsageCase{"catalogue without a field", {"--mode", "photo", "-o", "OUT/f-%d.fits", "--frames", "2", "--catalogue", "OUT/s.csv"},
+                  "--catalogue: expected a name with a frame number field"},
+        UsageCase{"star table in a PNG", {"--mode", "photo", "--stars-table"}, "--stars-table: the table goes into a FITS picture"},
+        UsageCase{"unknown PNG scale", {"--mode", "photo", "--depth", "16", "--png-scale", "log"},
+                  "--png-scale: expected one of linear, stretched, found \"log\""},
+        // The photographic values' ranges.
+        UsageCase{"seeing 40", {"--mode", "photo", "--seeing", "40"}, "--seeing: expected a number from 0.5 to 30, found \"40\""},
+        UsageCase{"exposure 0", {"--mode", "photo", "--exposure", "0"}, "--exposure: expected a number from 0.001 to 1000"},
+        UsageCase{"beta 1", {"--mode", "photo", "--beta", "1"}, "--beta: expected a number from 1.5 to 10"},
+        UsageCase{"negative sky", {"--mode", "photo", "--sky", "-1"}, "--sky: expected a number from 0 to 1e+06"},
+        UsageCase{"gain not a number", {"--mode", "photo", "--gain", "nan"}, "--gain: expected a number from 0.01 to 1000"},
+        UsageCase{"read noise infinite", {"--mode", "photo", "--read-noise", "inf"}, "--read-noise: expected a number from 0 to 1000"},
+        UsageCase{"age 15", {"--mode", "photo", "--age", "15"}, "--age: expected a number from 8 to 14"},
+        UsageCase{"metallicity -3", {"--mode", "photo", "--metallicity", "-3"}, "--metallicity: expected a number from -2.5 to -0.5"},
+        UsageCase{"horizontal branch past blue", {"--mode", "photo", "--hb-colour", "1.5"}, "--hb-colour: expected a number from 0 to 1"},
+        UsageCase{"spikes yes", {"--mode", "photo", "--spikes", "yes"}, "--spikes: expected one of off, on, found \"yes\""},
+        UsageCase{"noise maybe", {"--mode", "photo", "--camera-noise", "maybe"}, "--camera-noise: expected one of off, on"},
+        UsageCase{"signed noise seed", {"--mode", "photo", "--noise-seed", "-4"}, "--noise-seed: expected a seed"},
+        UsageCase{"stretch 0", {"--mode", "photo", "--stretch", "0"}, "--stretch: expected a number from 1e-06 to 1e+09"}));
 
 // The output folder gets nothing, and a picture already at the output's name stays as it was.
 TEST(Cli, FailuresExitOneNameTheFileAndLeaveNoFile)
@@ -360,6 +404,93 @@ TEST(Cli, OtherFormatsHoldThePictureAndPngTheRecipe)
     }
     QImageReader png(w.out(QStringLiteral("out.png")));
     EXPECT_EQ(fromJson(png.text(output::kRecipeTextKey).toUtf8()), recipe);
+}
+
+// Every photographic option is written into the recipe; given with --recipe, it changes that value
+// alone; the recipe makes the same linear picture again (the FITS file's bytes but for its date).
+TEST(Cli, PhotographicOptionsGoIntoTheRecipeWhichRemakesTheFile)
+{
+    const Workspace w;
+    const QStringList options = {"--exposure", "2.5", "--seeing", "3.25", "--beta", "4.5", "--spikes", "on",
+                                 "--spike-share", "0.125", "--sky", "31", "--gain", "2.5", "--read-noise", "7.5",
+                                 "--camera-noise", "on", "--noise-seed", "99", "--age", "10.5", "--metallicity", "-2",
+                                 "--hb-colour", "0.25", "--hb-spread", "0.375", "--blue-stragglers", "0.01",
+                                 "--stretch", "90", "--softening", "12.5", "--black-point", "1.5"};
+    const QStringList cluster = {"--mode", "photo", "--stars", "3000", "--seed", "8", "--size", "160x120"};
+    ASSERT_EQ(runProgram(w.sets() + cluster + options + QStringList{"-o", w.out(QStringLiteral("a.fits"))}).status, 0);
+    const PictureRecipe recipe = readRecipeFile(w.out(QStringLiteral("a.json")));
+    const photo::PhotoParams& p = recipe.photo.params;
+    EXPECT_EQ(recipe.mode, DrawMode::Photo);
+    EXPECT_EQ(std::vector<double>({p.exposure, p.seeing, p.beta, p.spikeShare, p.sky, p.gain, p.readNoise, p.age, p.feh,
+                                   p.hbColour, p.hbSpread, p.blueStragglers, p.stretch, p.softening, p.blackSigmas}),
+              std::vector<double>({2.5, 3.25, 4.5, 0.125, 31, 2.5, 7.5, 10.5, -2, 0.25, 0.375, 0.01, 90, 12.5, 1.5}));
+    EXPECT_TRUE(p.spikes);
+    EXPECT_TRUE(p.noise);
+    EXPECT_EQ(recipe.photo.seed, 99u);
+
+    // The recipe again, to another name: the same file but for the date it was written.
+    const auto withoutDate = [](QByteArray bytes) {
+        const qsizetype at = bytes.indexOf("DATE    = ");
+        if (at >= 0)
+            bytes.replace(at, 80, QByteArray(80, ' '));
+        return bytes;
+    };
+    ASSERT_EQ(runProgram(w.sets() + QStringList{"--recipe", w.out(QStringLiteral("a.json")), "-o", w.out(QStringLiteral("b.fits"))}).status, 0);
+    const QByteArray a = fileBytes(w.out(QStringLiteral("a.fits")));
+    ASSERT_GT(a.size(), 160 * 120 * 3 * 4);
+    EXPECT_TRUE(withoutDate(a) == withoutDate(fileBytes(w.out(QStringLiteral("b.fits")))));
+    EXPECT_EQ(readRecipeFile(w.out(QStringLiteral("b.json"))), recipe);
+
+    // An option given with the recipe changes its value alone; off turns a switch off.
+    ASSERT_EQ(runProgram(w.sets() + QStringList{"--recipe", w.out(QStringLiteral("a.json")), "--seeing", "5", "--spikes",
+                                                "off", "-o", w.out(QStringLiteral("c.fits"))})
+                  .status,
+              0);
+    PictureRecipe changed = recipe;
+    changed.photo.params.seeing = 5;
+    changed.photo.params.spikes = false;
+    EXPECT_EQ(readRecipeFile(w.out(QStringLiteral("c.json"))), changed);
+
+    // Without --noise-seed or a photographic recipe, the noise's seed follows the cluster's: the
+    // same command gives the same picture, another cluster other noise.
+    for (const char* name : {"d1.json", "d2.json"})
+        ASSERT_EQ(runProgram(w.sets() + cluster + QStringList{"-o", w.out(QLatin1String(name)).replace(".json", ".png")}).status, 0);
+    EXPECT_EQ(readRecipeFile(w.out(QStringLiteral("d1.json"))).photo.seed, readRecipeFile(w.out(QStringLiteral("d2.json"))).photo.seed);
+    EXPECT_TRUE(fileBytes(w.out(QStringLiteral("d1.png"))) == fileBytes(w.out(QStringLiteral("d2.png"))));
+    ASSERT_EQ(runProgram(w.sets() + cluster + QStringList{"--seed", "9", "-o", w.out(QStringLiteral("e.png"))}).status, 0);
+    EXPECT_NE(readRecipeFile(w.out(QStringLiteral("e.json"))).photo.seed, readRecipeFile(w.out(QStringLiteral("d1.json"))).photo.seed);
+}
+
+// A 16-bit PNG holds 16 bits per channel; stretched, its top byte is the 8-bit picture's within one
+// step; the catalogue written beside an 8-bit picture is the one beside the linear picture.
+TEST(Cli, SixteenBitPngAndCatalogueBesideEightBits)
+{
+    const Workspace w;
+    const QStringList cluster = {"--mode", "photo", "--stars", "3000", "--seed", "8", "--size", "160x120"};
+    ASSERT_EQ(runProgram(w.sets() + cluster + QStringList{"--catalogue", w.out(QStringLiteral("s8.csv")), "-o", w.out(QStringLiteral("p8.png"))}).status, 0);
+    ASSERT_EQ(runProgram(w.sets() + cluster + QStringList{"--depth", "16", "--png-scale", "stretched", "--catalogue",
+                                                          w.out(QStringLiteral("s16.csv")), "-o", w.out(QStringLiteral("p16.png"))})
+                  .status,
+              0);
+    ASSERT_EQ(runProgram(w.sets() + cluster + QStringList{"--depth", "16", "-o", w.out(QStringLiteral("lin.png"))}).status, 0);
+    EXPECT_TRUE(fileBytes(w.out(QStringLiteral("s8.csv"))) == fileBytes(w.out(QStringLiteral("s16.csv"))));
+    EXPECT_TRUE(fileBytes(w.out(QStringLiteral("s8.csv"))).startsWith("id,x_fits,y_fits,"));
+    const QImage eight(w.out(QStringLiteral("p8.png")));
+    const QImage sixteen(w.out(QStringLiteral("p16.png")));
+    const QImage linear(w.out(QStringLiteral("lin.png")));
+    ASSERT_EQ(sixteen.size(), eight.size());
+    EXPECT_EQ(sixteen.depth(), 64);
+    EXPECT_EQ(linear.depth(), 64);
+    EXPECT_TRUE(QImageReader(w.out(QStringLiteral("lin.png"))).text(QStringLiteral("ovix-scale")).startsWith(QStringLiteral("linear")));
+    int far = 0;
+    for (int y = 0; y < eight.height(); ++y)
+        for (int x = 0; x < eight.width(); ++x) {
+            const QRgba64 c = sixteen.pixelColor(x, y).rgba64();
+            const QRgb e = eight.pixel(x, y);
+            for (const auto& [wide, narrow] : {std::pair{c.red(), qRed(e)}, std::pair{c.green(), qGreen(e)}, std::pair{c.blue(), qBlue(e)}})
+                far += std::abs(wide / 257 - narrow) > 1;
+        }
+    EXPECT_EQ(far, 0);
 }
 
 // A slice of a turntable is the same files as those frames of the whole run, and each frame's recipe

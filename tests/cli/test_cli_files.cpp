@@ -355,6 +355,43 @@ std::vector<FileCase> fileCases()
              ASSERT_EQ(::stat(QFile::encodeName(p.at("a.png")).constData(), &st), 0);
              EXPECT_EQ(st.st_mode & 07777, 0640u);
          }},
+        // The photographic linear picture and catalogue, written by libraries that open files by name:
+        // files of their own only, put in place with the recipe or not at all.
+        {"FITS into a FIFO", [](const Place& p) { makeFifo(p, "pic.fits"); }, {"--mode", "photo", "-o", "pic.fits"}, 1,
+         "Cannot write file \"pic.fits\". A linear picture is written into a file of its own, never into a device",
+         {"pic.fits.read"}},
+        {"catalogue into a FIFO", [](const Place& p) { makeFifo(p, "s.csv"); },
+         {"--mode", "photo", "--catalogue", "s.csv", "-o", "a.png"}, 1,
+         "Cannot write file \"s.csv\". A star catalogue is written into a file of its own", {"s.csv.read"}},
+        {"FITS and its catalogue under one name", {}, {"--mode", "photo", "--catalogue", "a.fits", "-o", "a.fits"}, 2,
+         "-o \"a.fits\" and --catalogue \"a.fits\" are the same file", {}},
+        {"catalogue and the star list under one name", {}, {"--mode", "photo", "--catalogue", "s.csv", "--star-list", "s.csv", "-o", "a.tif", "--depth", "32"}, 2,
+         "--star-list \"s.csv\" and --catalogue \"s.csv\" are the same file", {}},
+        {"earlier FITS kept when its catalogue fails", earlier("a.fits"),
+         {"--mode", "photo", "--catalogue", kLong256 + ".csv", "-o", "a.fits"}, 1, "File name too long", {}},
+        {"FITS on a full disk", earlier("big.fits"), {"--mode", "photo", "--size", "300x300", "--catalogue", "s.fits", "-o", "big.fits"}, 1,
+         "Cannot write file \"big.fits\"", {}, false, Out::Pipe, {}, 200000},
+        {"no clobber of a FITS", earlier("a.fits"), {"--no-clobber", "--mode", "photo", "-o", "a.fits"}, 1,
+         "Cannot write file \"a.fits\". It exists already, and --no-clobber keeps it", {}},
+        {"no clobber of a catalogue", earlier("s.csv"), {"--no-clobber", "--mode", "photo", "--catalogue", "s.csv", "-o", "a.fits"}, 1,
+         "Cannot write file \"s.csv\". It exists already, and --no-clobber keeps it", {}},
+        {"FITS in a read-only folder", [](const Place& p) { QDir().mkpath(p.at("ro")); ::chmod(QFile::encodeName(p.at("ro")).constData(), 0555); },
+         {"--mode", "photo", "-o", "ro/a.fits"}, 1, "Cannot write file \"ro/a.fits\". Permission denied", {}, true},
+        {"a FITS and its catalogue replace files there, keeping their permissions",
+         [](const Place& p) {
+             p.write(QStringLiteral("a.fits"), "an earlier file", 0640);
+             p.write(QStringLiteral("s.csv"), "an earlier file", 0600);
+         },
+         {"--mode", "photo", "--catalogue", "s.csv", "-o", "a.fits"}, 0, nullptr, {"a.fits", "a.json", "s.csv"}, false,
+         Out::Pipe, {}, 0, [](const Place& p, const ProgramRun&) {
+             EXPECT_TRUE(p.read(QStringLiteral("a.fits")).startsWith("SIMPLE  =                    T"));
+             EXPECT_TRUE(p.read(QStringLiteral("s.csv")).startsWith("id,x_fits,y_fits,"));
+             for (const auto& [name, mode] : {std::pair{"a.fits", 0640u}, std::pair{"s.csv", 0600u}}) {
+                 struct stat st {};
+                 ASSERT_EQ(::stat(QFile::encodeName(p.at(QLatin1String(name))).constData(), &st), 0);
+                 EXPECT_EQ(st.st_mode & 07777, mode) << name;
+             }
+         }},
         // Standard output.
         {"recipe to a closed standard output", {}, {"--recipe-out", "-", "-o", "a.png"}, 1,
          "Cannot write to standard output. It is closed", {}, false, Out::Closed},
@@ -688,6 +725,11 @@ TEST(CliNotes, SaidOnceUnlessQuiet)
         {{"--step", "noise:mean=2,deviation=1", "--no-steps", "-o", "a.png"}, {},
          "ovix-render: --no-steps does nothing with --step: the steps given replace the recipe's\n"},
         {{"--list-presets", "-o", "a.png", "--stars", "900"}, {}, "ovix-render: -o, --stars do nothing with --list-presets\n"},
+        {{"--png-scale", "stretched", "-o", "a.png"}, {},
+         "ovix-render: --png-scale does nothing for \"a.png\", which is no 16-bit PNG (--depth 16)\n"},
+        {{"--mode", "photo", "--step", "noise:mean=2,deviation=1,seed=1", "-o", "a.fits"}, {},
+         "ovix-render: the finishing steps work on 8-bit pictures and are not in the linear picture (they stay in its "
+         "recipe)\n"},
         {{"-o", "a.png"}, {"OVIX_SIMD=sse9"}, "ovix-render: OVIX_SIMD=sse9 is none of plain, sse41, avx2: the fastest versions are used\n"},
     };
     for (const Case& c : cases) {

@@ -520,24 +520,33 @@ TEST(LinearFits, BandsWrittenInAnyOrderMakeThePictureAndMissingRowsNoFile)
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bands.fits", "whole.fits"}));
 
-    // Without noise, the engine's bands (the scene moved up by each band's first row, each star
-    // reaching a band drawn into it) are the picture's rows: a large picture can be drawn and
-    // written a band at a time. (With noise they are not: its numbers follow the band's own rows.)
+    // The engine's bands (renderLinearRows), noise on, on bands of odd heights that cut the
+    // engine's own chunks and the stars' images, and on several threads, are the picture's rows:
+    // a large picture is drawn and written a band at a time with the bytes of the whole.
+    const Scene noisy = smallScene(96, 64, true);
+    const auto noisyScene = photo::PhotoScene{noisy.x.data(), noisy.y.data(), noisy.stars.data(), noisy.stars.size()};
+    const std::string wholeNoisy = dir.file("whole-noisy.fits");
+    linear::writeFits(q(wholeNoisy), noisy.image, headerOf(noisy, kAsciiRecipe));
     const std::string drawn = dir.file("drawn.fits");
     {
-        linear::FitsWriter writer(q(drawn), s.width, s.height, headerOf(s, kAsciiRecipe));
+        linear::FitsWriter writer(q(drawn), noisy.width, noisy.height, headerOf(noisy, kAsciiRecipe));
         photo::PhotoRenderer renderer;
-        for (const int from : {0, 24, 48}) {
-            std::vector<double> y = s.y;
-            for (double& v : y)
-                v -= from;
+        for (const auto& [from, rows] : {std::pair{0, 13}, std::pair{13, 1}, std::pair{14, 37}, std::pair{51, 13}}) {
             photo::PhotoImage part;
-            renderer.renderLinear(photo::PhotoScene{s.x.data(), y.data(), s.stars.data(), s.stars.size()}, s.params, 7,
-                                  s.width, std::min(24, s.height - from), 1, part);
+            renderer.renderLinearRows(noisyScene, noisy.params, 7, noisy.width, noisy.height, from, rows, from % 2 + 2,
+                                      part);
+            ASSERT_EQ(part.height, rows);
             writer.writeRows(from, part);
         }
         writer.finish();
     }
+    photo::PhotoImage none;
+    photo::PhotoRenderer renderer;
+    EXPECT_THROW(renderer.renderLinearRows(noisyScene, noisy.params, 7, noisy.width, noisy.height, 60, 5, 1, none),
+                 std::invalid_argument);
+    EXPECT_NE(noisy.image.g, s.image.g); // the noise is there
+    Fits n(wholeNoisy);
     Fits c(drawn);
-    EXPECT_EQ(readPlanes(a, w, h), readPlanes(c, w, h));
+    EXPECT_EQ(readPlanes(n, w, h), readPlanes(c, w, h));
+    EXPECT_EQ(c.status, 0);
 }
