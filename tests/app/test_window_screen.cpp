@@ -131,6 +131,9 @@ void TestWindowScreen::windowFitsTheScreen()
 {
     TFrmMain* m = w->window;
     const QRect available = m->screen()->availableGeometry();
+    // The small screen CMake asks for is the one the window got.
+    if (qgetenv("QT_QPA_PLATFORM").contains("small-screen"))
+        QCOMPARE(available.size(), QSize(1024, 640));
     // Within the screen where it is wide enough for the bottom bar (the offscreen screen, 800 wide,
     // is not); its top left inside the screen always, so the title bar can be reached.
     QVERIFY(available.contains(m->frameGeometry().topLeft()));
