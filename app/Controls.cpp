@@ -6,6 +6,7 @@
 
 #include "RatioSteps.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -144,5 +145,44 @@ bool TRatioSteps::eventFilter(QObject* watched, QEvent* event)
     for (; m_wheelAngle <= -kNotch; m_wheelAngle += kNotch)
         m_bar->triggerAction(back);
     wheel->accept();
+    return true;
+}
+
+TRadioKeys::TRadioKeys(std::vector<QAbstractButton*> buttons, QObject* parent)
+    : QObject(parent), m_buttons(std::move(buttons))
+{
+    for (QAbstractButton* b : m_buttons)
+        b->installEventFilter(this);
+}
+
+bool TRadioKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    int direction = 0;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: direction = -1; break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: direction = 1; break;
+    default: return false;
+    }
+    const auto at = std::find(m_buttons.begin(), m_buttons.end(), watched);
+    if (at == m_buttons.end())
+        return false;
+    const auto n = static_cast<std::ptrdiff_t>(m_buttons.size());
+    std::ptrdiff_t i = at - m_buttons.begin();
+    for (std::ptrdiff_t tries = 1; tries < n; ++tries) {
+        i = (i + direction + n) % n;
+        QAbstractButton* next = m_buttons[static_cast<std::size_t>(i)];
+        if (next->isEnabled() && next->isVisibleTo(next->parentWidget())) {
+            next->setFocus(Qt::TabFocusReason);
+            next->click();
+            break;
+        }
+    }
     return true;
 }

@@ -107,3 +107,21 @@ private:
     QAbstractSlider* m_bar;
     int m_wheelAngle = 0; //!< the wheel's turn not yet taken as a notch, in eighths of a degree
 };
+
+class QAbstractButton;
+
+//! Arrow keys on a group of radio buttons: Up and Left check the one before, Down and Right the one
+//! after, in the order given, coming round at the ends and passing over the disabled ones, as the
+//! keys do in a column of radio buttons. Owned by parent.
+class TRadioKeys : public QObject
+{
+    Q_OBJECT
+public:
+    TRadioKeys(std::vector<QAbstractButton*> buttons, QObject* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<QAbstractButton*> m_buttons;
+};

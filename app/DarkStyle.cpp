@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QPainter>
 #include <QPalette>
+#include <QStyleOption>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -23,6 +25,24 @@ public:
         if (hint == QStyle::SH_ComboBox_Popup)
             return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // Fusion draws no focus on a bar, which takes it and moves with the arrow keys: a frame in the
+        // highlight colour round the focused one shows where the keys go.
+        if (control == CC_ScrollBar && (option->state & State_HasFocus)) {
+            painter->save();
+            QPen pen(option->palette.color(QPalette::Highlight));
+            pen.setWidth(1);
+            pen.setCosmetic(true);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter->restore();
+        }
     }
 };
 

@@ -12,6 +12,7 @@
 #include "ImageHistoryManager.h"
 #include "Image32.h"
 #include "IniPresets.h"
+#include "PictureReplay.h"
 #include "ProgramFiles.h"
 #include "TextNumbers.h"
 
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <initializer_list>
@@ -65,7 +67,7 @@ void TFrmMain::FormCreate()
     Image32bits->Bitmap.Clear(0xFFFFFFFFu);
     Image32bits->Bitmap.Changed();
 
-    const QString startupSet = m_folders.setPath(kStartupSpriteSet);
+    const QString startupSet = startupSetFolder();
     m_document.open(Image32bits->width(), Image32bits->height(), toStd(startupSet));
     m_document.setPicture(&Image32bits->Bitmap);
     shape3d = m_document.engine();
@@ -79,7 +81,8 @@ void TFrmMain::FormCreate()
     // The first item stands for no set; only its index counts, so its text is translated.
     ComboBoxTypeEtoilesAvantPlan->insertItem(0, tr("Choissisez..."));
     ComboBoxTypeEtoilesAvantPlan->setCurrentIndex(0);
-    ComboBoxTypeEtoilesOvix->setCurrentIndex(ComboBoxTypeEtoilesOvix->findText(kStartupSpriteSet, Qt::MatchExactly));
+    ComboBoxTypeEtoilesOvix->setCurrentIndex(
+        ComboBoxTypeEtoilesOvix->findText(render::spriteSetName(toStd(startupSet)), Qt::MatchExactly));
 
     m_folders.makeFoldersAtStart();
 
@@ -100,10 +103,42 @@ void TFrmMain::FormCreate()
     ButtonGoClick();
 }
 
+QString TFrmMain::startupSetFolder()
+{
+    const QString startupSet = m_folders.setPath(kStartupSpriteSet);
+    if (QFileInfo(startupSet).isDir())
+        return startupSet;
+    // Without its set the program still draws pixels: another cluster set stands in, or an empty
+    // folder, and the pixel mode, checked at start-up, works as ever.
+    const QStringList others = folders::listSets(m_folders.setFolders()).cluster;
+    QString standIn;
+    if (!others.isEmpty()) {
+        standIn = m_folders.setPath(others.front());
+    } else {
+        m_emptySet = std::make_unique<QTemporaryDir>();
+        standIn = m_emptySet->isValid() ? m_emptySet->path() : QString();
+    }
+    RadioButtonPixel->setChecked(true);
+    QStringList searched;
+    for (const QString& folder : m_folders.setLookupFolders())
+        searched << QDir::toNativeSeparators(folder);
+    gui::showError(QCoreApplication::translate("ovix",
+                                               "Le jeu d'étoiles « %1 » est introuvable. Dossiers cherchés : %2. "
+                                               "L'ovix est dessinée en pixels%3.")
+                       .arg(kStartupSpriteSet, searched.join(QStringLiteral(", ")),
+                            others.isEmpty() ? QString()
+                                             : QCoreApplication::translate("ovix", " ; jeu d'étoiles en bitmap : « %1 »")
+                                                   .arg(others.front())));
+    return standIn;
+}
+
 void TFrmMain::FormResize()
 {
-    canvasWidth = PanelBackImage->width();
-    canvasHeight = PanelBackImage->height();
+    // The picture has the screen's own pixels: on a scaled screen it is larger than the view's size
+    // in the window's units, so that each star pixel is one pixel of the screen.
+    const double ratio = Image32bits->devicePixelRatioF();
+    canvasWidth = devicePixels(PanelBackImage->width(), ratio);
+    canvasHeight = devicePixels(PanelBackImage->height(), ratio);
     Image32bits->Bitmap.SetSize(canvasWidth, canvasHeight);
     centerX = canvasWidth / 2;
     centerY = canvasHeight / 2;
@@ -115,8 +150,8 @@ void TFrmMain::FormResize()
         Image32bits->Bitmap.Changed();
     }
     labelImageDimension->setText(tr("Dimension : %1x%2 pixels")
-                                     .arg(Image32bits->width())
-                                     .arg(Image32bits->height()));
+                                     .arg(Image32bits->Bitmap.Width())
+                                     .arg(Image32bits->Bitmap.Height()));
 }
 
 void TFrmMain::FormKeyPress(QChar key)
@@ -407,33 +442,32 @@ void TFrmMain::getSubDirectories(const QStringList& Paths)
     ComboBoxTypeEtoilesOvix->setCurrentIndex(ComboBoxTypeEtoilesOvix->count() > 0 ? 0 : -1);
 }
 
+void TFrmMain::enableModeControls()
+{
+    const bool sprites = RadioButtonRealiste->isChecked();
+    const bool photo = RadioButtonPhoto->isChecked();
+    ComboBoxBrightness->setEnabled(sprites);
+    ComboBoxPixelColor->setEnabled(!sprites && !photo);
+    ComboBoxTypeEtoilesOvix->setEnabled(sprites);
+    SpinBoxExposition->setEnabled(photo);
+    SpinBoxTurbulence->setEnabled(photo);
+}
+
 void TFrmMain::RadioButtonPixelClick()
 {
-    ComboBoxBrightness->setEnabled(false);
-    ComboBoxPixelColor->setEnabled(true);
-    ComboBoxTypeEtoilesOvix->setEnabled(false);
-    SpinBoxExposition->setEnabled(false);
-    SpinBoxTurbulence->setEnabled(false);
+    enableModeControls();
     drawPixels();
 }
 
 void TFrmMain::RadioButtonRealisteClick()
 {
-    ComboBoxBrightness->setEnabled(true);
-    ComboBoxPixelColor->setEnabled(false);
-    ComboBoxTypeEtoilesOvix->setEnabled(true);
-    SpinBoxExposition->setEnabled(false);
-    SpinBoxTurbulence->setEnabled(false);
+    enableModeControls();
     drawSprites();
 }
 
 void TFrmMain::RadioButtonPhotoClick()
 {
-    ComboBoxBrightness->setEnabled(false);
-    ComboBoxPixelColor->setEnabled(false);
-    ComboBoxTypeEtoilesOvix->setEnabled(false);
-    SpinBoxExposition->setEnabled(true);
-    SpinBoxTurbulence->setEnabled(true);
+    enableModeControls();
     drawPhoto();
 }
 
@@ -575,4 +609,17 @@ void TFrmMain::Image32bitsMouseMove(int X, int Y)
     m_document.turn(mouseX, mouseY, 0);
     currentModeRedraw();
     mouseClickedPosition = QPoint(X, Y);
+}
+
+void TFrmMain::Image32bitsArrowKey(int dx, int dy)
+{
+    if (!shape3d)
+        return;
+    // One step of a drag along the key's direction, about that axis alone.
+    if (dx != 0)
+        mouseX = animation::dragStep(mouseX, dx, 0);
+    if (dy != 0)
+        mouseY = animation::dragStep(mouseY, dy, 0);
+    m_document.turn(mouseX, mouseY, 0);
+    currentModeRedraw();
 }

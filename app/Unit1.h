@@ -13,13 +13,17 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
@@ -199,6 +203,9 @@ public:
     void Image32bitsMouseDown(int X, int Y);
     void Image32bitsMouseMove(int X, int Y);
     void Image32bitsMouseUp(int X, int Y);
+    //! An arrow key on the focused picture: turns the cluster one drag step about the axis a mouse
+    //! moving that way turns it (dx, dy: -1, 0 or 1).
+    void Image32bitsArrowKey(int dx, int dy);
 
     // Final image.
     void ButtonAddNoiseClick();
@@ -211,6 +218,13 @@ public:
     void ButtonRedrawOvixClick();
     void ButtonRedrawOvixMouseUp();
     void ButtonSaveImageClick();
+
+    //! Opens a recipe, or a picture with its recipe inside (PNG) or beside it (name.json): the
+    //! window takes the size, values, mode, sets and finishing steps it records, each step a version
+    //! of the history, as if the picture had been made by hand. Throws with a message naming the
+    //! file when it holds or has no recipe that can be made; the window is then left as it was
+    //! unless the recipe's sets could not be read.
+    void openPicture(const QString& path);
 
     //! The path of the last picture saved (empty before the first save).
     [[nodiscard]] const QString& lastSavedPicture() const { return m_lastSavedPicture; }
@@ -227,6 +241,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildBottomBar();
@@ -237,6 +253,16 @@ private:
     void connectHandlers();
     void setTabOrders();
     void layOutPictureArea();
+    //! Puts the window inside the screen's available area: the designed size where it fits,
+    //! smaller (down to what the layout needs) where it does not.
+    void placeOnScreen();
+    //! The set the engine starts with: the start-up set, or, when it is missing, another cluster
+    //! set (an empty one when there is none) after a message naming it and the folders searched.
+    [[nodiscard]] QString startupSetFolder();
+    //! Enables the values of the drawing mode checked and disables the others'.
+    void enableModeControls();
+    //! The controls after a recipe: bars, model, mode, lists and seed, without running a handler.
+    void showRecipeValues(const recipes::PictureRecipe& recipe);
 
     //! Draws the stars, in their current rotation, as pixels or sprites after the radio buttons.
     void currentModeRedraw();
@@ -282,6 +308,8 @@ private:
     bool m_closed = false;
     bool m_pacedFrames = true;
     QEventLoop* m_frameWait = nullptr; //!< the wait of the innermost running animation loop
+    //! An empty folder standing in for the cluster set when no set can be found at start-up.
+    std::unique_ptr<QTemporaryDir> m_emptySet;
 };
 
 //! The main window of the program.

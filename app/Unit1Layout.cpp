@@ -10,6 +10,7 @@
 #include "HandlerGuard.h"
 #include "Image32.h"
 #include "IniPresets.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -99,12 +100,28 @@ TFrmMain::TFrmMain(const QString& programFolder, QWidget* parent)
     connectHandlers();
     setTabOrders();
 
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kDesignWidth / 2, kDesignHeight / 2));
-    }
+    placeOnScreen();
+    setAcceptDrops(true);
 
     guarded([this] { FormCreate(); });
+}
+
+void TFrmMain::placeOnScreen()
+{
+    const QScreen* screen = QApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The frame is not known before the window is shown: room is kept for a usual title bar and
+    // border.
+    const QMargins frame(4, 36, 4, 4);
+    // Below this the bottom bar's buttons no longer fit beside each other, and the picture with an
+    // open panel keeps a few hundred rows.
+    const QSize floor(std::max(Panel1->minimumSizeHint().width(), 640), kBottomBarHeight + 360);
+    const placement::Placement place =
+        placement::placeWindow(QSize(kDesignWidth, kDesignHeight), minimumSize(), floor, screen->availableGeometry(), frame);
+    setMinimumSize(place.minimum);
+    resize(place.inside.size());
+    move(place.inside.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 void TFrmMain::buildBottomBar()
@@ -473,6 +490,8 @@ void TFrmMain::connectHandlers()
     connect(Image32bits, &TImage32::mouseUp, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
         guarded([=, this] { Image32bitsMouseUp(x, y); });
     });
+    connect(Image32bits, &TImage32::arrowKey, this,
+            [this](int dx, int dy) { guarded([=, this] { Image32bitsArrowKey(dx, dy); }); });
 
     on(ButtonBruitCCD, &QPushButton::clicked, &TFrmMain::ButtonAddNoiseClick);
     on(ButtonAppliqueTeinte, &QPushButton::clicked, &TFrmMain::ButtonAppliqueTeinteClick);
@@ -514,6 +533,12 @@ void TFrmMain::setTabOrders()
            RadioButtonPhoto, SpinBoxExposition, SpinBoxTurbulence, BitBtn1});
     for (QScrollBar* bar : {ScrollBarNbrEtoiles, ScrollBarDiametre, ScrollBarZoom, ScrollBarEtalement})
         bar->setFocusPolicy(Qt::StrongFocus);
+    // The picture comes first in the chain, Tab reaching it after "Quitter"; the window still opens
+    // with the focus on the bar's first button.
+    ButtonTypeOvix->setFocus(Qt::OtherFocusReason);
+    // Up and Down move along each group of radio buttons too, not only Left and Right across a row.
+    new TRadioKeys({RadioButtonModelPlummer, RadioButtonModelGenerique}, this);
+    new TRadioKeys({RadioButtonPixel, RadioButtonRealiste, RadioButtonPhoto}, this);
 }
 
 void TFrmMain::layOutPictureArea()

@@ -4,6 +4,7 @@
 // then the event loop.
 #include "DarkStyle.h"
 #include "Language.h"
+#include "StartOptions.h"
 #include "Unit1.h"
 #include "addNoiseBackGround.h"
 #include "teinteOvix.h"
@@ -21,7 +22,12 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(lang.error));
         return 2;
     }
+    if (const std::optional<int> answered = startoptions::answerWithoutWindow(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
+    const startoptions::Start start = startoptions::read(QApplication::arguments());
+    if (start.exitCode)
+        return startoptions::finish(start);
     // The desktop matches the windows with the desktop entry by this name, and shows the icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(OVIX_APP_ID));
     QIcon icon;
@@ -35,6 +41,7 @@ int main(int argc, char* argv[])
     FrmAddNoiseBackGround = new TFrmAddNoiseBackGround(FrmMain);
     FrmTeinteOvix = new TFrmTeinteOvix(FrmMain);
     FrmMain->show();
+    startoptions::openAtStart(FrmMain, start);
     const int result = QApplication::exec();
 
     delete FrmMain; // the dialogs are its children

@@ -45,7 +45,7 @@ private slots:
     void controlsCarryTheirNamesTextsAndRanges_data();
     void controlsCarryTheirNamesTextsAndRanges();
     void startupWithoutPresetFileKeepsDesignItemsAndDefaults();
-    void startupWithoutSpriteSetOpensWithoutEngine();
+    void startupWithoutSpriteSetDrawsPixels();
     void resizeRedrawsAndUpdatesDimension();
     void panelToggles_data();
     void panelToggles();
@@ -214,22 +214,27 @@ void TestMainWindow::startupWithoutPresetFileKeepsDesignItemsAndDefaults()
     QVERIFY(w.errors.isEmpty());
 }
 
-void TestMainWindow::startupWithoutSpriteSetOpensWithoutEngine()
+void TestMainWindow::startupWithoutSpriteSetDrawsPixels()
 {
     ProgramFolder folder;
     folder.writeText(QStringLiteral("ExempleOvixModelPlummer.ini"), "[A]\nNbrEtoiles=100\n");
     WindowUnderTest w(folder);
 
+    // The message names the set and the folder searched, and the window draws pixels all the same.
     QCOMPARE(w.errors.size(), 1);
-    QCOMPARE(w.errors.first(), QStringLiteral("The specified path was not found"));
-    QVERIFY(w->shape3d == nullptr);
-    // Every action that needs the engine does nothing, and nothing crashes.
+    QVERIFY2(w.errors.first().contains(QStringLiteral("etoilesOvix-noir&blanc-2")), qPrintable(w.errors.first()));
+    QVERIFY2(w.errors.first().contains(QDir::toNativeSeparators(QDir::cleanPath(folder.path()))),
+             qPrintable(w.errors.first()));
+    QVERIFY(w->shape3d != nullptr);
+    QVERIFY(w->RadioButtonPixel->isChecked());
+    QVERIFY(litPixels(w.picture()) > 10);
+    // Every action goes on working, and nothing crashes.
     QTest::mouseClick(w->ButtonGo, Qt::LeftButton);
     w->ScrollBarNbrEtoiles->setValue(500);
     w->ScrollBarZoom->setValue(500);
     runAnimation(w.window, 3);
     QCOMPARE(w->animate, false);
-    QCOMPARE(w->ButtonAnimateAndStop->text(), utf8("Animation  3D"));
+    QCOMPARE(w->ButtonAnimateAndStop->text(), utf8("Animation 3D"));
     w->ButtonOptionsAvantPlan->click();
     w->ButtonAddEtoileAvantPlanPixels->click();
     w->ButtonRedrawOvix->click();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The window's rules without a window: the animation's drift, pace and drag step, the numbers read
-// from the texts of lists, the free name of a saved picture and its recipe, and the zoom bar's steps.
+// from the texts of lists, the free name of a saved picture and its recipe, the zoom bar's steps, and
+// where the window opens.
 #include "AnimationDrift.h"
 #include "FramePacing.h"
 #include "PictureFolder.h"
@@ -9,6 +10,7 @@
 #include "Random.h"
 #include "TempDir.h"
 #include "TextNumbers.h"
+#include "WindowPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -414,6 +416,53 @@ TEST(PictureFolder, RecipeLiesBesideItsPicture)
     EXPECT_EQ(pictures::recipePathOf(QStringLiteral("/a/b/2024-03-07-090503-2.bmp")),
               QStringLiteral("/a/b/2024-03-07-090503-2.json"));
     EXPECT_EQ(pictures::recipePathOf(QStringLiteral("/a/b.bmp/x.BMP")), QStringLiteral("/a/b.bmp/x.json"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where the window opens
+// ---------------------------------------------------------------------------------------------
+
+struct PlaceCase
+{
+    const char* name;
+    QRect available;
+    QMargins frame;
+    QRect inside;   // expected
+    QSize minimum;  // expected
+};
+
+TEST(WindowPlacement, InsideTheAvailableAreaAtTheDesignedSizeWhereItFits)
+{
+    const QSize design(924, 725);
+    const QSize minimum(924, 611);
+    const QSize floor(900, 454);
+    const QMargins frame(4, 36, 4, 4);
+    const PlaceCase cases[] = {
+        // Room enough: centred as before, the frame's corner at the centre less half the inside.
+        {"full HD", QRect(0, 0, 1920, 1080), frame, QRect(QPoint(497 + 4, 177 + 36), design), minimum},
+        {"full HD, a panel on top", QRect(0, 32, 1920, 1048), frame, QRect(QPoint(497 + 4, 193 + 36), design), minimum},
+        // 1024 x 640: as tall as the room, the minimum lowered to it, inside the area.
+        {"1024 x 640", QRect(0, 0, 1024, 640), frame, QRect(46 + 4, 36, 924, 600), QSize(924, 600)},
+        {"1024 x 640 with a panel", QRect(0, 27, 1024, 613), frame, QRect(46 + 4, 27 + 36, 924, 573), QSize(924, 573)},
+        // No frame: the whole height.
+        {"1024 x 640 bare", QRect(0, 0, 1024, 640), QMargins(), QRect(50, 0, 924, 640), QSize(924, 611)},
+        // Narrower than the bottom bar: the floor's width, at the area's left; never above the area.
+        {"800 x 600", QRect(0, 0, 800, 600), frame, QRect(4, 36, 900, 560), QSize(900, 560)},
+        {"tiny", QRect(10, 20, 320, 240), frame, QRect(14, 56, 900, 454), QSize(900, 454)},
+    };
+    for (const PlaceCase& c : cases) {
+        const placement::Placement p = placement::placeWindow(design, minimum, floor, c.available, c.frame);
+        EXPECT_EQ(p.inside, c.inside) << c.name;
+        EXPECT_EQ(p.minimum, c.minimum) << c.name;
+        const QRect framed = p.inside.marginsAdded(c.frame);
+        if (c.available.width() >= floor.width() + 8 && c.available.height() >= floor.height() + 40) {
+            EXPECT_TRUE(c.available.contains(framed)) << c.name;
+        }
+        EXPECT_GE(framed.top(), c.available.top()) << c.name;
+        EXPECT_GE(framed.left(), c.available.left()) << c.name;
+        EXPECT_GE(p.inside.width(), p.minimum.width()) << c.name;
+        EXPECT_GE(p.inside.height(), p.minimum.height()) << c.name;
+    }
 }
 
 } // namespace
