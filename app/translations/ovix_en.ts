@@ -437,6 +437,17 @@
     </message>
 </context>
 <context>
+    <name>ovix</name>
+    <message>
+        <source>Le jeu d&apos;étoiles « %1 » est introuvable. Dossiers cherchés : %2. L&apos;ovix est dessinée en pixels%3.</source>
+        <translation>The star set &quot;%1&quot; cannot be found. Folders searched: %2. The cluster is drawn in pixels%3.</translation>
+    </message>
+    <message>
+        <source> ; jeu d&apos;étoiles en bitmap : « %1 »</source>
+        <translation>; bitmap star set: &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
     <name>pictures</name>
     <message>
         <source>Impossible d&apos;écrire le fichier « %1 » : %2</source>
