@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The cluster's spin: the animation's drift from frame to frame and the turn of a mouse drag.
-#include "AnimationDrift.h"
+#include "app/AnimationDrift.h"
 
-#include "Random.h"
-#include "Rounding.h"
+#include "base/Random.h"
+#include "raster/Rounding.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The frame the noise and tint dialogs share: fixed size, "Appliquer" and "Annuler", labels fitted to the font.
-#include "ApplyCancelDialog.h"
+#include "app/ApplyCancelDialog.h"
 
-#include "FormParts.h"
+#include "app/FormParts.h"
 
 #include <QEvent>
 #include <QLabel>

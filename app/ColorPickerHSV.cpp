@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "ColorPickerHSV.h"
+#include "app/ColorPickerHSV.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

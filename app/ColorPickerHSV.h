@@ -3,7 +3,7 @@
 // A compact HSV colour picker: a saturation/value square beside a hue strip.
 #pragma once
 
-#include "Color32.h"
+#include "raster/Color32.h"
 
 #include <QImage>
 #include <QRect>

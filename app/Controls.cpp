@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // Small controls the windows need beyond Qt's own: the anchoring panel, the button that reports
 // mouse releases, the key preview, and the bar that steps by a ratio.
-#include "Controls.h"
+#include "app/Controls.h"
 
-#include "RatioSteps.h"
+#include "app/RatioSteps.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

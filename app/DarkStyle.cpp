@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "DarkStyle.h"
+#include "app/DarkStyle.h"
 
 #include <QApplication>
 #include <QFont>

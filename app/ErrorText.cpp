@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // What the window says of an error, in its language.
-#include "ErrorText.h"
+#include "app/ErrorText.h"
 
-#include "FileError.h"
-#include "PictureFolder.h"
+#include "base/FileError.h"
+#include "app/PictureFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

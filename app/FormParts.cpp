@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The small widget factories the main window and the two dialogs are built from, and the message box.
-#include "FormParts.h"
+#include "app/FormParts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The animation's pace: one frame per refresh of the screen.
-#include "FramePacing.h"
+#include "app/FramePacing.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // standard error box and the program goes on with whatever the handler had already changed.
 #pragma once
 
-#include "ErrorText.h"
+#include "app/ErrorText.h"
 
 #include <QCoreApplication>
 #include <QString>

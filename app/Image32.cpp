@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "Image32.h"
+#include "app/Image32.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // of the screen whatever the desktop's scale, and reports mouse events and the arrow keys.
 #pragma once
 
-#include "Bitmap32.h"
+#include "raster/Bitmap32.h"
 
 #include <QSize>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The window's language: the choice and the translators.
-#include "Language.h"
+#include "app/Language.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

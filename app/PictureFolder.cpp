@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Where a saved picture and its recipe go: the stamp of its date and time, then "-2", "-3", ... when taken.
-#include "PictureFolder.h"
+#include "app/PictureFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // How the zoom bar steps: by a ratio of where it stands.
-#include "RatioSteps.h"
+#include "app/RatioSteps.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <algorithm>
 

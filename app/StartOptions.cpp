@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "StartOptions.h"
+#include "app/StartOptions.h"
 
-#include "HandlerGuard.h"
-#include "Unit1.h"
+#include "app/HandlerGuard.h"
+#include "app/Unit1.h"
 
 #include <QCommandLineParser>
 

@@ -3,18 +3,18 @@
 // The main window's life and its handlers: start-up, resizing, panels, full screen, keys, closing,
 // and the handlers that generate, turn and redraw the cluster (the final-image handlers are in
 // Unit1FinalImage.cpp).
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Controls.h"
-#include "FormParts.h"
-#include "FramePacing.h"
-#include "HandlerGuard.h"
-#include "ImageHistoryManager.h"
-#include "Image32.h"
-#include "IniPresets.h"
-#include "PictureReplay.h"
-#include "ProgramFiles.h"
-#include "TextNumbers.h"
+#include "app/Controls.h"
+#include "app/FormParts.h"
+#include "app/FramePacing.h"
+#include "app/HandlerGuard.h"
+#include "history/ImageHistoryManager.h"
+#include "app/Image32.h"
+#include "presets/IniPresets.h"
+#include "render/PictureReplay.h"
+#include "folders/ProgramFiles.h"
+#include "presets/TextNumbers.h"
 
 #include <QApplication>
 #include <QCloseEvent>

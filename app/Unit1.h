@@ -4,11 +4,11 @@
 // and every handler that turns, redraws, dresses and saves the cluster.
 #pragma once
 
-#include "AnimationDrift.h"
-#include "PictureDocument.h"
-#include "PictureRecipe.h"
-#include "ProgramFolders.h"
-#include "globularCluster3D.h"
+#include "app/AnimationDrift.h"
+#include "render/PictureDocument.h"
+#include "recipes/PictureRecipe.h"
+#include "folders/ProgramFolders.h"
+#include "engine/globularCluster3D.h"
 
 #include <QMainWindow>
 #include <QPoint>

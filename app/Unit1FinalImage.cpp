@@ -2,19 +2,19 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The main window's final-image handlers: foreground stars, noise, tint, the picture history and
 // saving the picture with its recipe. Each one asks the document for the step.
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "FormParts.h"
-#include "Image32.h"
-#include "ImageFile.h"
-#include "ImageHistoryManager.h"
-#include "PictureFolder.h"
-#include "PictureRecipe.h"
-#include "ProgramFiles.h"
-#include "Rounding.h"
-#include "TextNumbers.h"
-#include "addNoiseBackGround.h"
-#include "teinteOvix.h"
+#include "app/FormParts.h"
+#include "app/Image32.h"
+#include "raster/ImageFile.h"
+#include "history/ImageHistoryManager.h"
+#include "app/PictureFolder.h"
+#include "recipes/PictureRecipe.h"
+#include "folders/ProgramFiles.h"
+#include "raster/Rounding.h"
+#include "presets/TextNumbers.h"
+#include "app/addNoiseBackGround.h"
+#include "app/teinteOvix.h"
 
 #include <QComboBox>
 #include <QCursor>

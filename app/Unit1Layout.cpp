@@ -3,14 +3,14 @@
 // The main window's construction and layout: the bottom bar, the picture area with its three option
 // panels, the handlers' connections, the tab order, the placing of the open panel below the view, the
 // full-screen layout, and where the dialogs open.
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Controls.h"
-#include "FormParts.h"
-#include "HandlerGuard.h"
-#include "Image32.h"
-#include "IniPresets.h"
-#include "WindowPlacement.h"
+#include "app/Controls.h"
+#include "app/FormParts.h"
+#include "app/HandlerGuard.h"
+#include "app/Image32.h"
+#include "presets/IniPresets.h"
+#include "app/WindowPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,15 +3,15 @@
 // The main window opening a picture from its recipe: the recipe read from a file, beside a picture or
 // inside a PNG, the window sized to it, the cluster and its finishing steps made again as the
 // handlers make them, and the controls showing its values. A file dropped on the window opens alike.
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Controls.h"
-#include "HandlerGuard.h"
-#include "Image32.h"
-#include "ImageHistoryManager.h"
-#include "PictureFiles.h"
-#include "PictureReplay.h"
-#include "ProgramFiles.h"
+#include "app/Controls.h"
+#include "app/HandlerGuard.h"
+#include "app/Image32.h"
+#include "history/ImageHistoryManager.h"
+#include "render/PictureFiles.h"
+#include "render/PictureReplay.h"
+#include "folders/ProgramFiles.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The sensor noise dialog: its controls at their designed places and the choices it opens with.
-#include "addNoiseBackGround.h"
+#include "app/addNoiseBackGround.h"
 
-#include "FormParts.h"
-#include "TextNumbers.h"
+#include "app/FormParts.h"
+#include "presets/TextNumbers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // The modal dialog that asks for the sensor noise: mean, deviation and grey or colour.
 #pragma once
 
-#include "ApplyCancelDialog.h"
-#include "PictureRecipe.h"
+#include "app/ApplyCancelDialog.h"
+#include "recipes/PictureRecipe.h"
 
 class QCheckBox;
 class QComboBox;

@@ -2,12 +2,12 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The program's entry: the window's language, the dark look, the main window and the two dialogs,
 // then the event loop.
-#include "DarkStyle.h"
-#include "Language.h"
-#include "StartOptions.h"
-#include "Unit1.h"
-#include "addNoiseBackGround.h"
-#include "teinteOvix.h"
+#include "app/DarkStyle.h"
+#include "app/Language.h"
+#include "app/StartOptions.h"
+#include "app/Unit1.h"
+#include "app/addNoiseBackGround.h"
+#include "app/teinteOvix.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The tint ring dialog: its controls at their designed places and the choices it opens with.
-#include "teinteOvix.h"
+#include "app/teinteOvix.h"
 
-#include "ColorPickerHSV.h"
-#include "FormParts.h"
-#include "TextNumbers.h"
+#include "app/ColorPickerHSV.h"
+#include "app/FormParts.h"
+#include "presets/TextNumbers.h"
 
 #include <QComboBox>
 #include <QLabel>

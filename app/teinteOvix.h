@@ -3,8 +3,8 @@
 // The modal dialog that asks for the tint ring: colour, three radii and intensity.
 #pragma once
 
-#include "ApplyCancelDialog.h"
-#include "PictureRecipe.h"
+#include "app/ApplyCancelDialog.h"
+#include "recipes/PictureRecipe.h"
 
 class QComboBox;
 class QLabel;

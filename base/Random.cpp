@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The random generator's seeding, and the fresh seeds steps record.
-#include "Random.h"
+#include "base/Random.h"
 
 #include <chrono>
 

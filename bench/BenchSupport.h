@@ -4,9 +4,9 @@
 // images, an engine made without a sprite folder and the angles of an animation.
 #pragma once
 
-#include "KernelSet.h"
-#include "PictureReplay.h"
-#include "globularCluster3D.h"
+#include "engine/KernelSet.h"
+#include "render/PictureReplay.h"
+#include "engine/globularCluster3D.h"
 
 #include "../tests/support/TempDir.h"
 

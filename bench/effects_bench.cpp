@@ -7,8 +7,8 @@
 // Every iteration starts again from that still (the copy back is not timed), since the effects
 // change the canvas for good. The noise runs with the dialog's defaults (mean 16, deviation 8),
 // the tint with its defaults (radii 4, 32, 300, intensity 0.1).
-#include "Random.h"
-#include "globularCluster3D.h"
+#include "base/Random.h"
+#include "engine/globularCluster3D.h"
 
 #include "BenchSupport.h"
 

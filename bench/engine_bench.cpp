@@ -7,11 +7,11 @@
 // four round stars of different widths on a black ground, as star images are.
 // "Floor" is what every drawing pays whatever the stars: one fill of the canvas and one copy to the
 // destination. The frames are what the animation runs: a turn followed by a drawing.
-#include "PixelKernels.h"
-#include "Random.h"
-#include "RotationKernels.h"
-#include "SpriteKernels.h"
-#include "globularCluster3D.h"
+#include "engine/PixelKernels.h"
+#include "base/Random.h"
+#include "engine/RotationKernels.h"
+#include "engine/SpriteKernels.h"
+#include "engine/globularCluster3D.h"
 
 #include "BenchSupport.h"
 

@@ -12,8 +12,8 @@
 // - step_ms: the median time of one finishing step; remake_ms: the median time to make again a
 //   version whose pixels were let go (from the nearest kept version it continues, or from nothing),
 //   over twenty dropped versions spread over the history; remake_per_step: their ratio.
-#include "PictureDocument.h"
-#include "ProgramFiles.h"
+#include "render/PictureDocument.h"
+#include "folders/ProgramFiles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -22,9 +22,9 @@
 // OVIX_PHOTO_PNG=FILE in the environment writes the window scene's photographic frame (angles 0)
 // there as a PNG (and its middle 600 x 400 pixels as FILE-core.png), for a person to look at; OVIX_PHOTO_SET="stretch=40 sky=10 ..." changes the
 // scene's parameters first (any PhotoParams field of a number, by its name).
-#include "PhotoRender.h"
-#include "Random.h"
-#include "globularCluster3D.h"
+#include "engine/PhotoRender.h"
+#include "base/Random.h"
+#include "engine/globularCluster3D.h"
 
 #include "BenchSupport.h"
 

@@ -20,10 +20,10 @@
 // Medians from one run:
 //   ./build/release/bench/ovix_render_bench --benchmark_filter=PhotoRender
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-#include "CommandLine.h"
-#include "PictureReplay.h"
-#include "ProgramFolders.h"
-#include "RenderJob.h"
+#include "render/CommandLine.h"
+#include "render/PictureReplay.h"
+#include "folders/ProgramFolders.h"
+#include "render/RenderJob.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>

@@ -14,12 +14,12 @@
 //   ./build/release/bench/ovix_render_bench --benchmark_filter=RenderTurntable
 //       --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
-#include "CommandLine.h"
-#include "FramePipeline.h"
-#include "PictureFiles.h"
-#include "ProgramFolders.h"
-#include "Random.h"
-#include "RenderJob.h"
+#include "render/CommandLine.h"
+#include "render/FramePipeline.h"
+#include "render/PictureFiles.h"
+#include "folders/ProgramFolders.h"
+#include "base/Random.h"
+#include "render/RenderJob.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,9 +15,9 @@
 // frame only so; the frame rates it prints are those of unpaced frames. Exit status: 0 when the
 // memory stayed within the bound, 1 when it did not, 2 when the window reported an error, 3 on a
 // bad command line or a window that could not be set up.
-#include "Controls.h"
-#include "HandlerGuard.h"
-#include "Unit1.h"
+#include "app/Controls.h"
+#include "app/HandlerGuard.h"
+#include "app/Unit1.h"
 
 #include <QApplication>
 #include <QComboBox>

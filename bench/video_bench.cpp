@@ -13,10 +13,10 @@
 // Run: ./build/release/bench/ovix_render_bench --benchmark_filter='Pipeline|Video'
 //      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true   (medians in the report)
 #include "BenchSupport.h"
-#include "BmpCodec.h"
-#include "FramePipeline.h"
-#include "PictureFiles.h"
-#include "VideoWriter.h"
+#include "raster/BmpCodec.h"
+#include "render/FramePipeline.h"
+#include "render/PictureFiles.h"
+#include "render/VideoWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,12 +8,12 @@
 // The scene: 100000 stars, diameter 13, spread 0.66, Plummer law, zoom 10, on a 1920 x 1080
 // picture, with the shipped sprite sets. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM
 // says otherwise (e.g. "xcb" under Xvfb to include the transfer to the X server).
-#include "Controls.h"
-#include "Image32.h"
-#include "Random.h"
-#include "Unit1.h"
-#include "addNoiseBackGround.h"
-#include "teinteOvix.h"
+#include "app/Controls.h"
+#include "app/Image32.h"
+#include "base/Random.h"
+#include "app/Unit1.h"
+#include "app/addNoiseBackGround.h"
+#include "app/teinteOvix.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Work shared between threads.
-#include "Bands.h"
+#include "engine/Bands.h"
 
 #include <system_error>
 #include <thread>

@@ -3,7 +3,7 @@
 // Small numeric helpers of the cluster engine, shared by the engine, its tests and its benchmarks.
 #pragma once
 
-#include "globularCluster3D.h"
+#include "engine/globularCluster3D.h"
 
 #include <cmath>
 #include <cstdint>

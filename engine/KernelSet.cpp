@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The OVIX_SIMD cap on the kernel versions the program picks.
-#include "KernelSet.h"
+#include "engine/KernelSet.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The sensor noise's transform from uniforms to grey levels: the plain version and the SIMD ones.
-#include "NoiseKernels.h"
+#include "engine/NoiseKernels.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <cmath>
 #include <cstddef>

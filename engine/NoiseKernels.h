@@ -5,7 +5,7 @@
 // every version.
 #pragma once
 
-#include "KernelSet.h"
+#include "engine/KernelSet.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The colour of a star from its temperature.
-#include "PhotoColour.h"
+#include "engine/PhotoColour.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The ranges of the photographic drawing's values.
-#include "PhotoParams.h"
+#include "engine/PhotoParams.h"
 
 namespace photo {
 

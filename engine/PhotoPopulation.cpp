@@ -17,7 +17,7 @@
 //   than the branch, as counted in globular clusters (Buzzoni et al. 1983, A&A 128, 94);
 // - along the red-giant and asymptotic giant branches the stars thin out toward the tip as the
 //   observed luminosity function does, dN/dlog L proportional to L^-0.75.
-#include "PhotoPopulation.h"
+#include "engine/PhotoPopulation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // star's evolutionary phase, luminosity, temperature and light at the population's age.
 #pragma once
 
-#include "PhotoColour.h"
-#include "PhotoParams.h"
+#include "engine/PhotoColour.h"
+#include "engine/PhotoParams.h"
 
 #include <array>
 #include <cstddef>

@@ -8,7 +8,7 @@
 // from one table of cells an eighth of a pixel wide (each cell the mean of four samples), summed
 // into a running two-dimensional total, so that any pixel at any of the eight phases is the sum
 // of exactly eight by eight cells, read in four look-ups.
-#include "PhotoPsf.h"
+#include "engine/PhotoPsf.h"
 
 #include <algorithm>
 #include <cmath>

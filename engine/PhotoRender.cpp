@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The photographic drawing.
-#include "PhotoRender.h"
+#include "engine/PhotoRender.h"
 
-#include "Bands.h"
+#include "engine/Bands.h"
 
 #include <algorithm>
 #include <atomic>

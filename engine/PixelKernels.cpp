@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "PixelKernels.h"
+#include "engine/PixelKernels.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <cstddef>
 

@@ -4,8 +4,8 @@
 // chosen once at run time. Every version paints the same pixels in the same order.
 #pragma once
 
-#include "KernelSet.h"
-#include "globularCluster3D.h"
+#include "engine/KernelSet.h"
+#include "engine/globularCluster3D.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "RotationKernels.h"
+#include "engine/RotationKernels.h"
 
 #include <cstddef>
 

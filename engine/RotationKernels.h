@@ -4,8 +4,8 @@
 // at run time. Every version gives the same floats bit for bit (NaN payloads aside).
 #pragma once
 
-#include "KernelSet.h"
-#include "globularCluster3D.h"
+#include "engine/KernelSet.h"
+#include "engine/globularCluster3D.h"
 
 #include <cstddef>
 

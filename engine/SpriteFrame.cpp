@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The plan of one frame of the sprite drawing: slots, bands of 16 rows, a counting sort, the stamps.
-#include "SpriteFrame.h"
+#include "engine/SpriteFrame.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <algorithm>
 #include <cstddef>

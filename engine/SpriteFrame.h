@@ -5,8 +5,8 @@
 // frame to frame, so that a frame allocates nothing once the picture and the cluster have their size.
 #pragma once
 
-#include "SpriteKernels.h"
-#include "globularCluster3D.h"
+#include "engine/SpriteKernels.h"
+#include "engine/globularCluster3D.h"
 
 #include <cstddef>
 #include <cstdint>

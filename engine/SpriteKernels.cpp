@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "SpriteKernels.h"
+#include "engine/SpriteKernels.h"
 
 #if defined(OVIX_X86)
 #include <immintrin.h>

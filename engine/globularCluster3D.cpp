@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Creation, generation, rotation, drawing and sprite sets of the cluster engine.
-#include "globularCluster3D.h"
+#include "engine/globularCluster3D.h"
 
-#include "ClusterMath.h"
-#include "ImageFile.h"
-#include "PixelKernels.h"
-#include "RotationKernels.h"
-#include "SpriteFrame.h"
+#include "engine/ClusterMath.h"
+#include "raster/ImageFile.h"
+#include "engine/PixelKernels.h"
+#include "engine/RotationKernels.h"
+#include "engine/SpriteFrame.h"
 
 #include <algorithm>
 #include <array>

@@ -4,9 +4,9 @@
 // drawn into a working raster as pixels or sprites, plus the finishing effects on a still.
 #pragma once
 
-#include "Bitmap32.h"
-#include "Color32.h"
-#include "Random.h"
+#include "raster/Bitmap32.h"
+#include "raster/Color32.h"
+#include "base/Random.h"
 
 #include <array>
 #include <cstdint>

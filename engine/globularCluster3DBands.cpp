@@ -3,12 +3,12 @@
 // The turn and the drawings of the cluster engine shared between threads: the stars cut into ranges
 // for the turn, the picture into bands of rows for the drawings. Made for pictures far larger than
 // the window's; every result is the one the single-threaded operation gives, byte for byte.
-#include "globularCluster3D.h"
+#include "engine/globularCluster3D.h"
 
-#include "Bands.h"
-#include "PixelKernels.h"
-#include "RotationKernels.h"
-#include "SpriteFrame.h"
+#include "engine/Bands.h"
+#include "engine/PixelKernels.h"
+#include "engine/RotationKernels.h"
+#include "engine/SpriteFrame.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,10 +3,10 @@
 // Finishing effects of the cluster engine: foreground stars, sensor noise and the tint ring.
 // Each one paints over what bmpWorking holds (so effects add up) and ends by copying the whole
 // working raster onto the caller's bitmap.
-#include "globularCluster3D.h"
+#include "engine/globularCluster3D.h"
 
-#include "NoiseKernels.h"
-#include "Rounding.h"
+#include "engine/NoiseKernels.h"
+#include "raster/Rounding.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Ovix authors
 #include "ImageInput.h"
 
-#include "Bitmap32.h"
-#include "ImageFile.h"
+#include "raster/Bitmap32.h"
+#include "raster/ImageFile.h"
 
 #include <algorithm>
 #include <cstring>

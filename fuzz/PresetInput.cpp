@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Ovix authors
 #include "PresetInput.h"
 
-#include "IniPresets.h"
+#include "presets/IniPresets.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "ImageHistoryManager.h"
+#include "history/ImageHistoryManager.h"
 
 #include <algorithm>
 #include <limits>

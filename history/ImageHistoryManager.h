@@ -5,8 +5,8 @@
 // recipes when they are picked.
 #pragma once
 
-#include "Bitmap32.h"
-#include "PictureRecipe.h"
+#include "raster/Bitmap32.h"
+#include "recipes/PictureRecipe.h"
 
 #include <cstddef>
 #include <memory>

@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The preset files read through SimpleIni, with the repairs its reading needs, and saved by editing
 // only the saved preset's lines of the text, checked against what SimpleIni reads.
-#include "IniPresets.h"
+#include "presets/IniPresets.h"
 
-#include "AtomicFile.h"
-#include "FileError.h"
-#include "TextNumbers.h"
+#include "base/AtomicFile.h"
+#include "base/FileError.h"
+#include "presets/TextNumbers.h"
 
 #include <SimpleIni.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "Bitmap32.h"
+#include "raster/Bitmap32.h"
 
-#include "ImageFile.h"
+#include "raster/ImageFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // The 32-bit raster every picture, sprite and working canvas of the program lives in.
 #pragma once
 
-#include "Color32.h"
+#include "raster/Color32.h"
 
 #include <functional>
 #include <string>

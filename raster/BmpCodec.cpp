@@ -3,9 +3,9 @@
 // BMP by hand rather than through Qt's reader: the alpha rules below (an all-zero alpha byte in a
 // plain 32-bit file means "opaque", a version-4 or version-5 alpha mask is kept even when every
 // alpha is 0) are not what general image libraries do, and sprites depend on them.
-#include "BmpCodec.h"
+#include "raster/BmpCodec.h"
 
-#include "ImageFile.h"
+#include "raster/ImageFile.h"
 
 #include <algorithm>
 #include <bit>

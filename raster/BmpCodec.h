@@ -3,7 +3,7 @@
 // The BMP reader and writer behind imagefile::decodeImage and imagefile::saveBmpFile.
 #pragma once
 
-#include "Bitmap32.h"
+#include "raster/Bitmap32.h"
 
 #include <array>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "Color32.h"
+#include "raster/Color32.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-#include "ImageFile.h"
+#include "raster/ImageFile.h"
 
-#include "BmpCodec.h"
+#include "raster/BmpCodec.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // Reading and writing image files into 32-bit rasters.
 #pragma once
 
-#include "Bitmap32.h"
+#include "raster/Bitmap32.h"
 
 #include <cstddef>
 #include <cstdint>

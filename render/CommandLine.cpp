@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // ovix-render's command line, read with QCommandLineParser; every value is checked against the range
 // a recipe takes before it is converted.
-#include "CommandLine.h"
+#include "render/CommandLine.h"
 
-#include "FramePipeline.h"
-#include "Random.h"
+#include "render/FramePipeline.h"
+#include "base/Random.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 // A wrong option or a value out of range is a usage error, told in one line that names the option.
 #pragma once
 
-#include "PictureFiles.h"
-#include "PictureRecipe.h"
-#include "VideoWriter.h"
+#include "render/PictureFiles.h"
+#include "recipes/PictureRecipe.h"
+#include "render/VideoWriter.h"
 
 #include <QString>
 #include <QStringList>

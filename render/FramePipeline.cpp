@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Frames drawn, encoded and written on several threads with the bytes of one.
-#include "FramePipeline.h"
+#include "render/FramePipeline.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -6,7 +6,7 @@
 //     for each frame: draw, encode, write.
 #pragma once
 
-#include "Bitmap32.h"
+#include "raster/Bitmap32.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The linear picture's files.
-#include "LinearFiles.h"
+#include "render/LinearFiles.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -6,9 +6,9 @@
 // already there as it was.
 #pragma once
 
-#include "PhotoParams.h"
-#include "PhotoRender.h"
-#include "StarCatalogue.h"
+#include "engine/PhotoParams.h"
+#include "engine/PhotoRender.h"
+#include "render/StarCatalogue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // ovix-render's photographic outputs.
-#include "LinearJob.h"
+#include "render/LinearJob.h"
 
-#include "OutputPlan.h"
-#include "PictureReplay.h"
-#include "Progress.h"
-#include "StarList.h"
+#include "render/OutputPlan.h"
+#include "render/PictureReplay.h"
+#include "render/Progress.h"
+#include "render/StarList.h"
 
 #include <QCoreApplication>
 

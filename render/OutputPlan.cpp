@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The outputs of each picture, resolved and checked before the work and put in place together.
-#include "OutputPlan.h"
+#include "render/OutputPlan.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -5,9 +5,9 @@
 // opened together before it is drawn and put in place together once all are written.
 #pragma once
 
-#include "CommandLine.h"
-#include "LinearFiles.h"
-#include "SafeWrite.h"
+#include "render/CommandLine.h"
+#include "render/LinearFiles.h"
+#include "render/SafeWrite.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The picture document: the engine's set-up, the record of every drawing and step, the history's
 // versions made again from their recipes, and saving a picture with its recipe.
-#include "PictureDocument.h"
+#include "render/PictureDocument.h"
 
-#include "ImageFile.h"
-#include "PictureReplay.h"
+#include "raster/ImageFile.h"
+#include "render/PictureReplay.h"
 
 #include <QFile>
 

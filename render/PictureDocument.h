@@ -5,11 +5,11 @@
 // finished versions; the window is a view of it, and ovix-render and the benchmarks drive it too.
 #pragma once
 
-#include "ImageHistoryManager.h"
-#include "PictureRecipe.h"
-#include "PictureReplay.h"
-#include "Random.h"
-#include "globularCluster3D.h"
+#include "history/ImageHistoryManager.h"
+#include "recipes/PictureRecipe.h"
+#include "render/PictureReplay.h"
+#include "base/Random.h"
+#include "engine/globularCluster3D.h"
 
 #include <QString>
 #include <QStringList>

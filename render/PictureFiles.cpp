@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The files ovix-render writes.
-#include "PictureFiles.h"
+#include "render/PictureFiles.h"
 
-#include "BmpCodec.h"
-#include "ImageFile.h"
+#include "raster/BmpCodec.h"
+#include "raster/ImageFile.h"
 
 #include <QBuffer>
 #include <QImage>

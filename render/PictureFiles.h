@@ -4,9 +4,9 @@
 // picture in the format its name asks for.
 #pragma once
 
-#include "AtomicFile.h"
-#include "Bitmap32.h"
-#include "SafeWrite.h"
+#include "base/AtomicFile.h"
+#include "raster/Bitmap32.h"
+#include "render/SafeWrite.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // A picture made from its recipe, step by step as the window makes it.
-#include "PictureReplay.h"
+#include "render/PictureReplay.h"
 
 #include <QDir>
 #include <QFileInfo>

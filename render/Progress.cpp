@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // A progress bar on standard error, redrawn at most ten times a second.
-#include "Progress.h"
+#include "render/Progress.h"
 
 #include <cstdio>
 

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // What ovix-render does with a checked command line.
-#include "RenderJob.h"
+#include "render/RenderJob.h"
 
-#include "FramePipeline.h"
-#include "IniPresets.h"
-#include "LinearJob.h"
-#include "OutputPlan.h"
-#include "PictureDocument.h"
-#include "PictureReplay.h"
-#include "ProgramFiles.h"
-#include "Progress.h"
-#include "Random.h"
-#include "StarList.h"
-#include "VideoWriter.h"
+#include "render/FramePipeline.h"
+#include "presets/IniPresets.h"
+#include "render/LinearJob.h"
+#include "render/OutputPlan.h"
+#include "render/PictureDocument.h"
+#include "render/PictureReplay.h"
+#include "folders/ProgramFiles.h"
+#include "render/Progress.h"
+#include "base/Random.h"
+#include "render/StarList.h"
+#include "render/VideoWriter.h"
 
 #include <QDir>
 #include <QFileInfo>

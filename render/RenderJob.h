@@ -5,8 +5,8 @@
 // finished and written with its recipe and star list.
 #pragma once
 
-#include "CommandLine.h"
-#include "ProgramFolders.h"
+#include "render/CommandLine.h"
+#include "folders/ProgramFolders.h"
 
 #include <cstdio>
 

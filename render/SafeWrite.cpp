@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Files written aside and given their name last; devices and descriptors written into.
-#include "SafeWrite.h"
+#include "render/SafeWrite.h"
 
 #include <QFile>
 #include <QRegularExpression>

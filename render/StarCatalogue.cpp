@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The star catalogue.
-#include "StarCatalogue.h"
+#include "render/StarCatalogue.h"
 
-#include "LinearFiles.h"
+#include "render/LinearFiles.h"
 
 #include <fitsio.h>
 

@@ -14,8 +14,8 @@
 // near an edge loses what falls beyond it.
 #pragma once
 
-#include "PhotoParams.h"
-#include "PhotoRender.h"
+#include "engine/PhotoParams.h"
+#include "engine/PhotoRender.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The stars of a picture as a CSV table, placed by the same rounding and bounds as the drawing.
-#include "StarList.h"
+#include "render/StarList.h"
 
-#include "ClusterMath.h"
-#include "PhotoRender.h"
-#include "Rounding.h"
+#include "engine/ClusterMath.h"
+#include "engine/PhotoRender.h"
+#include "raster/Rounding.h"
 
 #include <charconv>
 #include <unordered_map>

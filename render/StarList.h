@@ -4,10 +4,10 @@
 // drawn, its colour and its sprite.
 #pragma once
 
-#include "PhotoPopulation.h"
-#include "PictureRecipe.h"
-#include "SafeWrite.h"
-#include "globularCluster3D.h"
+#include "engine/PhotoPopulation.h"
+#include "recipes/PictureRecipe.h"
+#include "render/SafeWrite.h"
+#include "engine/globularCluster3D.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // A turntable as one video file through FFmpeg's libraries.
-#include "VideoWriter.h"
+#include "render/VideoWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -11,7 +11,7 @@
 // on several machines and put together afterwards.
 #pragma once
 
-#include "Bitmap32.h"
+#include "raster/Bitmap32.h"
 
 #include <array>
 #include <cstdint>

@@ -3,11 +3,11 @@
 // ovix-render: pictures of globular star clusters without a window, from a seed, a recipe or a preset.
 // Exit status 0 when done, 2 for a command line that cannot be taken, 1 for any other failure; every
 // error is one line on standard error.
-#include "CommandLine.h"
-#include "KernelSet.h"
-#include "ProgramFiles.h"
-#include "RenderJob.h"
-#include "SafeWrite.h"
+#include "render/CommandLine.h"
+#include "engine/KernelSet.h"
+#include "folders/ProgramFiles.h"
+#include "render/RenderJob.h"
+#include "render/SafeWrite.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The noise and tint dialogs and the HSV colour picker, driven through their real controls.
-#include "ColorPickerHSV.h"
+#include "app/ColorPickerHSV.h"
 #include "ModalCloser.h"
-#include "addNoiseBackGround.h"
-#include "teinteOvix.h"
+#include "app/addNoiseBackGround.h"
+#include "app/teinteOvix.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 // versions, redrawing, and saving the picture.
 #include "WindowFixture.h"
 
-#include "Controls.h"
-#include "ImageHistoryManager.h"
+#include "app/Controls.h"
+#include "history/ImageHistoryManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 // refused saves told in the window's language, naming the file or folder.
 #include "WindowFixture.h"
 
-#include "Language.h"
+#include "app/Language.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

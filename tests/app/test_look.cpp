@@ -5,8 +5,8 @@
 // of the final-image panel, and texts that fit their boxes in French and in English.
 #include "WindowFixture.h"
 
-#include "DarkStyle.h"
-#include "Language.h"
+#include "app/DarkStyle.h"
+#include "app/Language.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -4,9 +4,9 @@
 // appearance, animation, mouse drag, full screen, keys and closing.
 #include "WindowFixture.h"
 
-#include "Image32.h"
-#include "ImageHistoryManager.h"
-#include "Controls.h"
+#include "app/Image32.h"
+#include "history/ImageHistoryManager.h"
+#include "app/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,11 +3,11 @@
 // Opening a picture in the window: a recipe, a PNG carrying its recipe, a PNG or BMP with its recipe
 // beside it, by the program's argument and by a drop; the picture, its values and its history
 // versions as if made by hand; the files that cannot be opened; and the program's own options.
-#include "Controls.h"
-#include "PictureFiles.h"
-#include "PictureFolder.h"
-#include "PictureReplay.h"
-#include "StartOptions.h"
+#include "app/Controls.h"
+#include "render/PictureFiles.h"
+#include "app/PictureFolder.h"
+#include "render/PictureReplay.h"
+#include "app/StartOptions.h"
 #include "StepRecipes.h"
 #include "WindowFixture.h"
 

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // Saving a preset into a file's text: only the saved section's lines change, or the section is
 // added at the end; everything a person wrote around it stays byte for byte.
-#include "IniPresets.h"
+#include "presets/IniPresets.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // Named presets in the two INI files: listing, applying, saving, and the files users edit by hand.
 #include "WindowFixture.h"
 
-#include "Controls.h"
-#include "Language.h"
+#include "app/Controls.h"
+#include "app/Language.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 // Where the program reads and writes, without a window: portable or installed, the folders the sets
 // are listed from, the user's copies of the preset files, the folder pictures are saved into, and the
 // user's folders as the desktop names them.
-#include "PictureFolder.h"
-#include "ProgramFiles.h"
-#include "ProgramFolders.h"
+#include "app/PictureFolder.h"
+#include "folders/ProgramFiles.h"
+#include "folders/ProgramFolders.h"
 #include "Permissions.h"
 #include "TempDir.h"
 

@@ -5,12 +5,12 @@
 // history version keeps its own recipe; the seed of the cluster shown can be read and copied.
 #include "WindowFixture.h"
 
-#include "Controls.h"
-#include "ImageHistoryManager.h"
-#include "PictureFolder.h"
-#include "PictureRecipe.h"
-#include "ImageFile.h"
-#include "PictureReplay.h"
+#include "app/Controls.h"
+#include "history/ImageHistoryManager.h"
+#include "app/PictureFolder.h"
+#include "recipes/PictureRecipe.h"
+#include "raster/ImageFile.h"
+#include "render/PictureReplay.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>

@@ -3,14 +3,14 @@
 // The window's rules without a window: the animation's drift, pace and drag step, the numbers read
 // from the texts of lists, the free name of a saved picture and its recipe, the zoom bar's steps, and
 // where the window opens.
-#include "AnimationDrift.h"
-#include "FramePacing.h"
-#include "PictureFolder.h"
-#include "RatioSteps.h"
-#include "Random.h"
+#include "app/AnimationDrift.h"
+#include "app/FramePacing.h"
+#include "app/PictureFolder.h"
+#include "app/RatioSteps.h"
+#include "base/Random.h"
 #include "TempDir.h"
-#include "TextNumbers.h"
-#include "WindowPlacement.h"
+#include "presets/TextNumbers.h"
+#include "app/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

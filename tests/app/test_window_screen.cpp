@@ -4,8 +4,8 @@
 // this test at 1, 1.5 and 2, and on a small screen), the window within the screen, "Dimension :"
 // after resizes with each panel open, and the keyboard: the arrow keys on the picture and the radio
 // buttons, and the focus shown on the bars and the picture.
-#include "AnimationDrift.h"
-#include "DarkStyle.h"
+#include "app/AnimationDrift.h"
+#include "app/DarkStyle.h"
 #include "WindowFixture.h"
 
 #include <QImage>

@@ -5,11 +5,11 @@
 // replaced; a recipe gives the replay library's bytes, with any number of threads and any version
 // of the hot loops; PNG keeps the recipe; a slice of a turntable is the same frames as a whole run;
 // the star list says where each star was drawn.
-#include "CommandLine.h"
-#include "ImageFile.h"
+#include "render/CommandLine.h"
+#include "raster/ImageFile.h"
 #include "PictureCompare.h"
-#include "PictureReplay.h"
-#include "StarList.h"
+#include "render/PictureReplay.h"
+#include "render/StarList.h"
 #include "StepRecipes.h"
 #include "TempDir.h"
 

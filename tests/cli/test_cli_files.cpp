@@ -5,9 +5,9 @@
 // compared byte for byte before and after: devices and FIFOs stay what they are, inputs are never
 // replaced, a failure leaves no part of a picture's files and no temporary file. A program killed at
 // random moments of a large write never leaves a partial file under a final name.
-#include "Bitmap32.h"
-#include "Color32.h"
-#include "PictureRecipe.h"
+#include "raster/Bitmap32.h"
+#include "raster/Color32.h"
+#include "recipes/PictureRecipe.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

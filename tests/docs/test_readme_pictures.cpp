@@ -4,10 +4,10 @@
 // beside it pixel for pixel, so a change that alters what the program draws shows here first. With
 // OVIX_UPDATE_README_PICTURES=1 (scripts/readme-pictures.sh) the test writes each PNG from its recipe
 // instead of comparing, then reads it back to make sure the file holds the picture.
-#include "ImageFile.h"
-#include "IniPresets.h"
+#include "raster/ImageFile.h"
+#include "presets/IniPresets.h"
 #include "PictureCompare.h"
-#include "PictureReplay.h"
+#include "render/PictureReplay.h"
 
 #include <gtest/gtest.h>
 

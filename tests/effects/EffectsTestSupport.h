@@ -4,9 +4,9 @@
 // generator pinned to chosen outputs.
 #pragma once
 
-#include "NoiseKernels.h"
-#include "Random.h"
-#include "globularCluster3D.h"
+#include "engine/NoiseKernels.h"
+#include "base/Random.h"
+#include "engine/globularCluster3D.h"
 
 #include "PictureCompare.h"
 #include "TempDir.h"

@@ -4,9 +4,9 @@
 // and the door to the engine's private steps.
 #pragma once
 
-#include "Random.h"
+#include "base/Random.h"
 #include "TempDir.h"
-#include "globularCluster3D.h"
+#include "engine/globularCluster3D.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The turn and the drawings shared between threads give, byte for byte, what one thread gives: the
 // stars cut into ranges, the picture into bands of rows, sprites cut at the bands' edges.
-#include "Bands.h"
+#include "engine/Bands.h"
 #include "EngineTestSupport.h"
 
 #include <bit>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Drawing the turned cluster as pixels and as sprites.
-#include "ClusterMath.h"
+#include "engine/ClusterMath.h"
 #include "EngineTestSupport.h"
 
 #include <cmath>

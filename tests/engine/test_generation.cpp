@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Bounded random integers, star colours and the generation of a cluster.
-#include "ClusterMath.h"
+#include "engine/ClusterMath.h"
 #include "EngineTestSupport.h"
 
 #include <algorithm>

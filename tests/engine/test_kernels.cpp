@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // Every fast version of each hot loop against the plain one, on random input; which version the
 // program picks under the OVIX_SIMD cap.
-#include "NoiseKernels.h"
-#include "PixelKernels.h"
-#include "RotationKernels.h"
-#include "SpriteKernels.h"
+#include "engine/NoiseKernels.h"
+#include "engine/PixelKernels.h"
+#include "engine/RotationKernels.h"
+#include "engine/SpriteKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // A star's colour from its temperature: the matching functions, known temperatures, the table.
-#include "PhotoColour.h"
+#include "engine/PhotoColour.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The photographic drawing's population: the mass function, the phases' shares, the luminosities
 // and temperatures of each phase, the order and count of the draws, and the refused values.
-#include "PhotoPopulation.h"
+#include "engine/PhotoPopulation.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The photographic drawing: the star image's stamps, light that adds up to the stars' fluxes,
 // aperture photometry, the sky's noise, the stretch, and the same bytes on any number of threads.
-#include "PhotoRender.h"
-#include "Random.h"
+#include "engine/PhotoRender.h"
+#include "base/Random.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

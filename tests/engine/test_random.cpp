@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The program's generator: bounded integers, the range function and the seeding for tests.
-#include "Random.h"
+#include "base/Random.h"
 
 #include <gtest/gtest.h>
 

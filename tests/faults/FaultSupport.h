@@ -5,7 +5,7 @@
 
 #include "WindowFixture.h"
 
-#include "ImageFile.h"
+#include "raster/ImageFile.h"
 #include "Permissions.h"
 
 #include <QComboBox>

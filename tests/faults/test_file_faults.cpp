@@ -6,7 +6,7 @@
 // refusal is told with its reason.
 #include "FaultSupport.h"
 
-#include "ImageHistoryManager.h"
+#include "history/ImageHistoryManager.h"
 
 #include <QInputDialog>
 #include <QPushButton>

@@ -4,10 +4,10 @@
 // leaves neither file.
 #include "FaultSupport.h"
 
-#include "Controls.h"
-#include "ImageHistoryManager.h"
-#include "PictureFolder.h"
-#include "PictureRecipe.h"
+#include "app/Controls.h"
+#include "history/ImageHistoryManager.h"
+#include "app/PictureFolder.h"
+#include "recipes/PictureRecipe.h"
 
 #include <QMessageBox>
 #include <QtTest>

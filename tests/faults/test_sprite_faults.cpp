@@ -6,8 +6,8 @@
 // never a hang or a crash, and a failed load leaves the sprites in use as they were.
 #include "FaultSupport.h"
 
-#include "Controls.h"
-#include "ImageHistoryManager.h"
+#include "app/Controls.h"
+#include "history/ImageHistoryManager.h"
 
 #include <QPushButton>
 #include <QRadioButton>

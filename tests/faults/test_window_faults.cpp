@@ -5,8 +5,8 @@
 // window closed while a handler waits in a dialog or in the event dispatch of a set change.
 #include "FaultSupport.h"
 
-#include "Controls.h"
-#include "ImageHistoryManager.h"
+#include "app/Controls.h"
+#include "history/ImageHistoryManager.h"
 
 #include <QCheckBox>
 #include <QInputDialog>

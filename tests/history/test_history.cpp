@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The picture history: the state after sequences of Save, Undo, Redo and Clear, private copies,
 // and lent versions.
-#include "ImageHistoryManager.h"
+#include "history/ImageHistoryManager.h"
 
 #include <gtest/gtest.h>
 

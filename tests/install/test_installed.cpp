@@ -6,9 +6,9 @@
 // user's folders cannot be made. The script checks afterwards that the installed tree is unchanged.
 #include "WindowFixture.h"
 
-#include "IniPresets.h"
-#include "Language.h"
-#include "ProgramFiles.h"
+#include "presets/IniPresets.h"
+#include "app/Language.h"
+#include "folders/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 // picture, drawn by the engine.
 #pragma once
 
-#include "PhotoColour.h"
-#include "PhotoRender.h"
-#include "StarCatalogue.h"
+#include "engine/PhotoColour.h"
+#include "engine/PhotoRender.h"
+#include "render/StarCatalogue.h"
 
 #include <cmath>
 #include <vector>

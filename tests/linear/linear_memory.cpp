@@ -5,9 +5,9 @@
 // draws stars spread at random over a width x height picture (with the default noise), writes
 // the FITS (with the star table) and prints the time of each step. --no-write stops after the
 // drawing, so that the two peaks tell what the writing adds.
-#include "LinearFiles.h"
+#include "render/LinearFiles.h"
 #include "LinearFixture.h"
-#include "StarCatalogue.h"
+#include "render/StarCatalogue.h"
 
 #include <QString>
 

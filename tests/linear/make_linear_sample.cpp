@@ -3,9 +3,9 @@
 // Writes a small photographic picture with noise, as FITS with its star table, and its catalogue
 // as CSV and FITS, into the folder named on the command line: the files docs/check_photometry.py
 // is run on.
-#include "LinearFiles.h"
+#include "render/LinearFiles.h"
 #include "LinearFixture.h"
-#include "StarCatalogue.h"
+#include "render/StarCatalogue.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // ovix-render's photographic FITS as a user gets it, read back through CFITSIO: every isolated star
 // of its catalogue where the catalogue says, with the light it says; fitsverify's verdict; a picture
 // drawn band by band, noise on, the same as drawn whole.
-#include "LinearFiles.h"
+#include "render/LinearFiles.h"
 #include "TempDir.h"
 
 #include <QFile>

@@ -3,9 +3,9 @@
 // The linear picture's files read back by the libraries astronomers' tools are built on: the FITS
 // picture and star table through CFITSIO (and checked by fitsverify), the TIFF through libtiff and
 // the 16-bit PNG through Qt, and every format left untouched by a write that fails.
-#include "LinearFiles.h"
+#include "render/LinearFiles.h"
 #include "LinearFixture.h"
-#include "StarCatalogue.h"
+#include "render/StarCatalogue.h"
 #include "TempDir.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The raster: sizes, fills, copies and clipped drawing.
-#include "Bitmap32.h"
+#include "raster/Bitmap32.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // Our BMP reader, fed with small files written byte by byte.
 #include "BmpBuilder.h"
-#include "ImageFile.h"
+#include "raster/ImageFile.h"
 
 #include <gtest/gtest.h>
 

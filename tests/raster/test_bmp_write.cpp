@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Writing 32-bit BMP files and reading them back.
-#include "BmpCodec.h"
-#include "ImageFile.h"
+#include "raster/BmpCodec.h"
+#include "raster/ImageFile.h"
 #include "Permissions.h"
 #include "TempDirTest.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Packed colours and the hexcone HSV conversion.
-#include "Color32.h"
+#include "raster/Color32.h"
 
 #include <gtest/gtest.h>
 

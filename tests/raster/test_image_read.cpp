@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // Choosing a reader, PNG and the other formats through Qt Gui, and files that cannot be read.
 #include "BmpBuilder.h"
-#include "ImageFile.h"
+#include "raster/ImageFile.h"
 #include "TempDirTest.h"
 
 #include <QBuffer>

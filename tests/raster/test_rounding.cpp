@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Rounding to the nearest integer with halves to the even neighbour.
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <gtest/gtest.h>
 

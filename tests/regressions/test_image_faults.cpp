@@ -3,8 +3,8 @@
 // Faults the image fuzzer found in the image reader, each told as a test of the sound behaviour.
 #include "../raster/BmpBuilder.h"
 
-#include "Bitmap32.h"
-#include "ImageFile.h"
+#include "raster/Bitmap32.h"
+#include "raster/ImageFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // A program-like folder for the render tests: a cluster set of two sprites and a foreground set of two.
 #pragma once
 
-#include "Bitmap32.h"
+#include "raster/Bitmap32.h"
 #include "TempDir.h"
 
 #include <QDir>

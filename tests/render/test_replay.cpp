@@ -4,8 +4,8 @@
 // whatever the generator went through in between, and a recipe gives the same bytes with every
 // version of the hot loops.
 #include "PictureCompare.h"
-#include "PictureReplay.h"
-#include "Random.h"
+#include "render/PictureReplay.h"
+#include "base/Random.h"
 #include "StepRecipes.h"
 #include "SetFolder.h"
 #include "TempDir.h"

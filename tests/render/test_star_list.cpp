@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The star list of a photographic picture: each star's physics after the columns every mode has,
 // and its light where the list says it is drawn.
-#include "PictureDocument.h"
-#include "SafeWrite.h"
+#include "render/PictureDocument.h"
+#include "render/SafeWrite.h"
 #include "SetFolder.h"
-#include "StarList.h"
+#include "render/StarList.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // person can open them, and the failure names both files and the first pixel that differs.
 #pragma once
 
-#include "Bitmap32.h"
+#include "raster/Bitmap32.h"
 
 #include <cctype>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // A picture recipe that uses every field and every kind of finishing step, for the tests that make
 // pictures from recipes. Its sets are "etoilesOvix-test" and "etoilesAvantPlan-test", which each
 // test folder makes with sprites of its own.
-#include "PictureRecipe.h"
+#include "recipes/PictureRecipe.h"
 
 #include <cstdint>
 

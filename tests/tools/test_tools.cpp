@@ -6,9 +6,9 @@
 
 #include <SimpleIni.h>
 
-#include "Bitmap32.h"
-#include "Random.h"
-#include "globularCluster3D.h"
+#include "raster/Bitmap32.h"
+#include "base/Random.h"
+#include "engine/globularCluster3D.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The frame pipeline against the plain loop: the same bytes in the same order on any number of
 // threads, the callbacks on the threads promised, bounded frames in hand, and clean stops on errors.
-#include "FramePipeline.h"
+#include "render/FramePipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // Videos read back by FFmpeg's own programs: frame count, size, rate, colour tags and the recipe as
 // ffprobe finds them; frames decoded by ffmpeg against the pictures drawn; and no file under the
 // name after any failure (refused settings, a full disk, a killed program).
-#include "FramePipeline.h"
-#include "VideoWriter.h"
+#include "render/FramePipeline.h"
+#include "render/VideoWriter.h"
 
 #include "TempDir.h"
-#include "globularCluster3D.h"
+#include "engine/globularCluster3D.h"
 
 #include <gtest/gtest.h>
 

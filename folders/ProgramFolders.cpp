@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Where the program finds its star sets and preset files and where it keeps what the user saves.
-#include "ProgramFolders.h"
+#include "folders/ProgramFolders.h"
 
-#include "FileError.h"
-#include "ProgramFiles.h"
+#include "base/FileError.h"
+#include "folders/ProgramFiles.h"
 
 #include <QDir>
 #include <QFile>

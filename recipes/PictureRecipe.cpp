@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // Picture recipes in JSON: written with Qt's JSON classes, read back strictly (every field known,
 // every value checked against its range before it is converted).
-#include "PictureRecipe.h"
+#include "recipes/PictureRecipe.h"
 
-#include "AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -4,7 +4,7 @@
 // step with its own values and seed), and its JSON form. docs/RECIPES.md describes every field.
 #pragma once
 
-#include "PhotoParams.h"
+#include "engine/PhotoParams.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // Picture recipes in JSON: every value comes back exactly, left-out fields take their defaults, and
 // every bad recipe is refused with one message that names the field and what it accepts.
-#include "PictureRecipe.h"
+#include "recipes/PictureRecipe.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
