@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Work shared between threads: a range cut into nearly equal parts, each part run on a thread of
-// its own. Only the drawings made without the window use it; the window draws on its one thread.
+// its own. The window's frames and ovix-render's pictures use it alike.
 #pragma once
 
 #include <cstdint>

@@ -57,10 +57,17 @@ struct VideoOptions
     bool fullColour = false;
 };
 
+//! Removes from folder the temporaries that videos written on this machine left when their program
+//! was killed (".ovix-video-HOST-PID-XXXXXX.part" whose process is gone); nothing else, and never a
+//! live run's or another machine's. Each VideoWriter calls it on its folder. Never throws.
+void removeLeftovers(const std::string& folder) noexcept;
+
 //! Writes frames of width x height as a video into fileName. Every frame goes through the encoder as
-//! it comes; nothing is kept on disk but the video itself, written under a temporary name beside the
-//! target and renamed to it by finish() alone. An object destroyed without finish() (an error, an
-//! exception) removes its temporary file: no file ever stands under the name unless it is complete.
+//! it comes; nothing is kept on disk but the video itself, written as an unnamed file in the target's
+//! folder (a hidden temporary name where the file system has no unnamed files) and given its name by
+//! finish() alone. An object destroyed without finish() (an error, an exception) removes its
+//! temporary file, and a killed program leaves none but a hidden name, which the next video written
+//! there removes: no file ever stands under the name unless it is complete.
 //!
 //! The encoders run on a fixed number of their own threads, whatever the machine, so that the same
 //! frames and options give the same file everywhere. One object is used from one thread at a time.
@@ -85,7 +92,8 @@ public:
 
     [[nodiscard]] VideoFormat format() const noexcept;
     [[nodiscard]] std::int64_t framesWritten() const noexcept;
-    //! The temporary file the video is written into until finish().
+    //! The hidden temporary name the video is written under until finish(); empty while the file
+    //! has no name (where the file system makes unnamed files) and after finish().
     [[nodiscard]] const std::string& temporaryPath() const noexcept;
 
 private:

@@ -220,12 +220,13 @@ TEST(CliVideo, RefusalsAreOneLineAndWriteNothing)
     }
 }
 
-//! The names in folder that are not name.part files left by a killed video.
+//! The names in folder but the hidden temporary a killed video leaves where the file system makes
+//! no unnamed files (the next video written there removes it).
 std::vector<std::string> finalNames(const testsupport::TempDir& dir)
 {
     std::vector<std::string> names;
     for (const std::string& name : dir.entries())
-        if (!name.ends_with(".part"))
+        if (!(name.starts_with(".ovix-video-") && name.ends_with(".part")))
             names.push_back(name);
     return names;
 }

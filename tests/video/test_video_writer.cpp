@@ -398,7 +398,8 @@ TEST(VideoWriter, AnUnfinishedVideoLeavesTheOldFileAloneAndNoTemporary)
         VideoWriter writer(path, 320, 180);
         writer.writeFrame(picture);
         writer.writeFrame(picture);
-        EXPECT_EQ(dir.entries().size(), 2u) << "the temporary file stands beside the target";
+        // An unnamed file where the file system has them, else a hidden name beside the target.
+        EXPECT_EQ(dir.entries().size(), writer.temporaryPath().empty() ? 1u : 2u);
     } // an exception on the way out, as it were
     EXPECT_EQ(readText(path), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"spin.mp4"});
@@ -467,7 +468,8 @@ TEST(VideoWriter, AFullDiskOrAKilledProgramLeavesNoFileUnderTheName)
         EXPECT_EQ(message, "Cannot write file \"" + path + "\". File too large");
         EXPECT_TRUE(dir.entries().empty()) << "neither the video nor its temporary file stays";
 
-        // Killed before the end: the temporary file stays (nobody is left to remove it), the name stays free.
+        // Killed before the end: the name stays free, and nothing stays beside it but, where the file
+        // system has no unnamed files, a hidden temporary, which the next video written there removes.
         const int killed = inChild([&] {
             VideoWriter writer(path, 320, 180);
             TBitmap32 picture;
@@ -481,10 +483,72 @@ TEST(VideoWriter, AFullDiskOrAKilledProgramLeavesNoFileUnderTheName)
         EXPECT_EQ(killed, 128 + SIGKILL);
         EXPECT_FALSE(std::filesystem::exists(path));
         const auto left = dir.entries();
-        ASSERT_EQ(left.size(), 1u);
-        EXPECT_EQ(left[0].rfind(std::string(f.name) + ".", 0), 0u) << left[0];
-        EXPECT_TRUE(left[0].ends_with(".part")) << left[0];
+        ASSERT_LE(left.size(), 1u);
+        if (!left.empty()) {
+            EXPECT_TRUE(left[0].starts_with(".ovix-video-") && left[0].ends_with(".part")) << left[0];
+        }
+        {
+            VideoWriter writer(dir.file("next.mp4"), 320, 180);
+            TBitmap32 picture;
+            drawStars(0, picture, 320, 180);
+            writer.writeFrame(picture);
+            writer.finish();
+        }
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"next.mp4"});
     }
+}
+
+//! The name this machine's leftovers carry, as the writer makes it; empty when the machine's name
+//! holds characters the writer changes.
+std::string leftoverPrefix()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return ".ovix-video-host-";
+    const std::string host = name;
+    const bool plain = host.size() <= 32 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-';
+    });
+    return plain ? ".ovix-video-" + host + "-" : std::string();
+}
+
+// Only what a killed run on this machine left goes: a live run's temporary, another machine's, and
+// every other file stay.
+TEST(VideoWriter, LeftoversOfKilledRunsGoAndNothingElse)
+{
+    const std::string prefix = leftoverPrefix();
+    if (prefix.empty())
+        GTEST_SKIP() << "this machine's name is changed in leftovers' names";
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string deadPid = std::to_string(dead);
+    const std::string livePid = std::to_string(::getppid());
+
+    TempDir dir("video");
+    const std::vector<std::string> gone = {prefix + deadPid + "-00a1b2.part"};
+    const std::vector<std::string> kept = {
+        prefix + livePid + "-00a1b2.part",                 // its run goes on
+        ".ovix-video-elsewhere-" + deadPid + "-00a1b2.part", // another machine's
+        prefix + deadPid + "-00a1b2.tmp",                  // not a video's temporary
+        prefix + "x" + deadPid + "-00a1b2.part",           // no process id
+        "spin.mp4." + deadPid + ".part",                   // the user's
+        "spin.mp4",
+    };
+    for (const std::string& name : gone)
+        writeText(dir.file(name), "part");
+    for (const std::string& name : kept)
+        writeText(dir.file(name), "keep");
+    const std::string folderNamedLikeOne = prefix + deadPid + "-00c3d4.part";
+    std::filesystem::create_directory(dir.file(folderNamedLikeOne));
+
+    video::removeLeftovers(dir.str());
+    std::vector<std::string> expected = kept;
+    expected.push_back(folderNamedLikeOne);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.entries(), expected);
+    video::removeLeftovers(dir.file("missing")); // no folder: nothing happens
 }
 
 TEST(VideoWriter, FormatsAndLoopingTurns)
