@@ -551,11 +551,50 @@ TEST(VideoWriter, LeftoversOfKilledRunsGoAndNothingElse)
     video::removeLeftovers(dir.file("missing")); // no folder: nothing happens
 }
 
+// A GIF for sharing: any size, its frames and size as written, a palette that keeps the stars close
+// to the pictures, a loop for ever, and the same bytes from the same frames.
+TEST(VideoWriter, GifHasItsFramesSizeAPaletteFromTheFramesAndLoopsForEver)
+{
+    constexpr int kWidth = 321, kHeight = 181, kFrames = 12; // an odd size: a GIF keeps every pixel
+    TempDir dir("video");
+    std::vector<TBitmap32> pictures(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        drawStars(i, pictures[std::size_t(i)], kWidth, kHeight);
+    for (const char* name : {"spin.gif", "again.gif"}) {
+        VideoWriter writer(dir.file(name), kWidth, kHeight, {.fps = 25, .quality = -1, .comment = "{}", .fullColour = false});
+        for (const TBitmap32& picture : pictures)
+            writer.writeFrame(picture);
+        writer.finish();
+    }
+    const std::string path = dir.file("spin.gif");
+    EXPECT_EQ(readText(path), readText(dir.file("again.gif")));
+
+    const QJsonObject stream = probe(path);
+    EXPECT_EQ(stream[QStringLiteral("codec_name")].toString(), QStringLiteral("gif"));
+    EXPECT_EQ(stream[QStringLiteral("width")].toInt(), kWidth);
+    EXPECT_EQ(stream[QStringLiteral("height")].toInt(), kHeight);
+    EXPECT_EQ(stream[QStringLiteral("nb_read_frames")].toString(), QString::number(kFrames));
+
+    // The application extension that makes a GIF loop, with a count of 0: for ever.
+    const std::string bytes = readText(path);
+    const std::string loop = std::string("NETSCAPE2.0\x03\x01\x00\x00", 15);
+    EXPECT_NE(bytes.find(loop), std::string::npos);
+
+    const std::string rgb = run(std::string(OVIX_FFMPEG) + " -v error -i " + quoted(path) + " -pix_fmt rgb24 -f rawvideo -");
+    const std::size_t frameBytes = std::size_t(kWidth) * kHeight * 3;
+    ASSERT_EQ(rgb.size(), frameBytes * kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        const double db = psnr(pictures[std::size_t(i)], reinterpret_cast<const std::uint8_t*>(rgb.data()) + frameBytes * std::size_t(i));
+        EXPECT_GT(db, 38.0) << "frame " << i; // 43 dB measured; a fixed palette loses several
+    }
+}
+
 TEST(VideoWriter, FormatsAndLoopingTurns)
 {
     EXPECT_EQ(video::videoFormatOf("a/spin.mp4"), VideoFormat::Mp4);
     EXPECT_EQ(video::videoFormatOf("SPIN.M4V"), VideoFormat::Mp4);
     EXPECT_EQ(video::videoFormatOf("spin.WebM"), VideoFormat::WebM);
+    EXPECT_EQ(video::videoFormatOf("spin.Gif"), VideoFormat::Gif);
     EXPECT_EQ(video::videoFormatOf("spin.png"), std::nullopt);
     EXPECT_EQ(video::videoFormatOf("mp4"), std::nullopt);
 
