@@ -340,7 +340,7 @@ TEST(VideoWriter, RefusedSettingsNameTheFileAndTheReasonAndLeaveNothing)
         const char* reason;
     };
     const Case cases[] = {
-        {"spin.avi", 320, 180, 30, -1, "ends in .mp4 (H.264) or .webm (VP9)"},
+        {"spin.avi", 320, 180, 30, -1, "ends in .mp4 (H.264), .webm (VP9) or .gif"},
         {"spin.mp4", 321, 180, 30, -1, "width and height must be even (321 x 180 asked)"},
         {"spin.webm", 320, 181, 30, -1, "width and height must be even (320 x 181 asked)"},
         {"spin.mp4", 0, 180, 30, -1, "at least 2 x 2 pixels"},
