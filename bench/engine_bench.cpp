@@ -6,7 +6,11 @@
 // canvas, which the cluster then fills (about 98 % of the stars land inside it), with 13 x 13 sprites:
 // four round stars of different widths on a black ground, as star images are.
 // "Floor" is what every drawing pays whatever the stars: one fill of the canvas and one copy to the
-// destination. The frames are what the animation runs: a turn followed by a drawing.
+// destination. The frames are what the animation runs: a turn followed by a drawing, on 1 and on 2
+// threads (the window's picture document turns and draws in bands on the machine's cores), each
+// also reported as its median against the floor's median measured just before it (x_floor):
+//   ./build/release/bench/ovix_bench --benchmark_filter='Floor|Frame' --benchmark_repetitions=5
+//       --benchmark_report_aggregates_only=true
 #include "engine/PixelKernels.h"
 #include "base/Random.h"
 #include "engine/RotationKernels.h"
@@ -18,9 +22,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,31 +122,67 @@ void BM_DrawSprites(benchmark::State& state)
 }
 BENCHMARK(BM_DrawSprites)->Unit(benchmark::kMillisecond);
 
-void BM_PixelFrame(benchmark::State& state)
+//! The median of some durations, in milliseconds.
+double medianMs(std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return 0.0;
+    std::nth_element(seconds.begin(), seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2), seconds.end());
+    return seconds[seconds.size() / 2] * 1e3;
+}
+
+//! The floor's median over 31 fills and copies, in milliseconds.
+double floorMs(Scene& s)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 31; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        s.engine->bmpWorking.Clear(clBlack32);
+        s.engine->bmpWorking.DrawTo(s.picture, 0, 0);
+        benchmark::ClobberMemory();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return medianMs(times);
+}
+
+//! A turn and a drawing per iteration, on state.range(0) threads: the frame the window's animation
+//! draws. Reports the frame's median, the floor's and their ratio.
+void frame(benchmark::State& state, bool sprites)
 {
     Scene& s = scene();
+    const auto threads = static_cast<unsigned>(state.range(0));
+    const double floor = floorMs(s);
+    std::vector<double> times;
     Angles a;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         a.step();
-        s.engine->Rotate(a.x, a.y, a.z);
-        s.engine->DrawRotatedGlobularClusterWithPixels(s.picture, kWidth / 2, kHeight / 2, kZoom);
+        s.engine->RotateInThreads(a.x, a.y, a.z, threads);
+        if (sprites)
+            s.engine->DrawRotatedGlobularClusterWithStarsInBands(s.picture, kWidth / 2, kHeight / 2, kZoom, threads);
+        else
+            s.engine->DrawRotatedGlobularClusterWithPixelsInBands(s.picture, kWidth / 2, kHeight / 2, kZoom, threads);
         benchmark::ClobberMemory();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    const double median = medianMs(times);
+    state.counters["median_ms"] = median;
+    state.counters["floor_ms"] = floor;
+    state.counters["x_floor"] = floor > 0.0 ? median / floor : 0.0;
+    state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
 }
-BENCHMARK(BM_PixelFrame)->Unit(benchmark::kMillisecond);
+
+void BM_PixelFrame(benchmark::State& state)
+{
+    frame(state, false);
+}
+BENCHMARK(BM_PixelFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SpriteFrame(benchmark::State& state)
 {
-    Scene& s = scene();
-    Angles a;
-    for (auto _ : state) {
-        a.step();
-        s.engine->Rotate(a.x, a.y, a.z);
-        s.engine->DrawRotatedGlobularClusterWithStars(s.picture, kWidth / 2, kHeight / 2, kZoom);
-        benchmark::ClobberMemory();
-    }
+    frame(state, true);
 }
-BENCHMARK(BM_SpriteFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 //! The sprite rule alone: the scene's 13 x 13 stamps, in star order (second argument 0) or sorted
 //! by bands of 16 rows as the drawing does (1), per implementation (first argument).

@@ -9,8 +9,9 @@
 //   and as PNG at compression level 1, each part alone and the whole frame, as frames per second.
 // - ovix-render's own turntable, run as the program runs it (cli::render from its command line,
 //   the cluster made once per run and included): 30 frames of that scene as PNG and BMP, frame by
-//   frame (OVIX_RENDER_ENCODERS=0) against the frame pipeline (the machine's cores encoding), and as
-//   an MP4 and a WebM video, as frames per second. Medians and ratios from one run:
+//   frame on one thread throughout (--threads 1, OVIX_RENDER_ENCODERS=0), frame by frame drawn on
+//   2 threads, and through the frame pipeline with 1 and 2 encoders, and as an MP4 and a WebM
+//   video, as frames per second. Medians and ratios from one run:
 //   ./build/release/bench/ovix_render_bench --benchmark_filter=RenderTurntable
 //       --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
@@ -152,8 +153,8 @@ void BM_TurntableFrame(benchmark::State& state)
 BENCHMARK(BM_TurntableFrame)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 //! ovix-render's turntable of kRenderFrames frames. First argument: 0 BMP, 1 PNG, 2 MP4, 3 WebM.
-//! Second: 0 frame by frame, 1 the frame pipeline's default encoders (videos: drawing while the
-//! encoder takes the frame before, whatever the second argument).
+//! Second: the encoders, 0 frame by frame (videos: drawing while the encoder takes the frame
+//! before, whatever the second argument). Third: the threads that turn and draw.
 constexpr int kRenderFrames = 30;
 void BM_RenderTurntable(benchmark::State& state)
 {
@@ -161,28 +162,33 @@ void BM_RenderTurntable(benchmark::State& state)
     const char* const names[] = {"f%02d.bmp", "f%02d.png", "spin.mp4", "spin.webm"};
     const auto format = static_cast<std::size_t>(state.range(0));
     const QStringList arguments = {"ovix-render", "-q", "--seed", "1", "--mode", "sprites", "--stars", "100000", "--zoom", "10",
-                                   "--size", "1920x1080", "--threads", "2", "--frames", QString::number(kRenderFrames),
+                                   "--size", "1920x1080", "--threads", QString::number(state.range(2)),
+                                   "--frames", QString::number(kRenderFrames),
                                    "--no-recipe", "-o", QString::fromStdString(folder.file(names[format]))};
     cli::Request request = cli::parseCommandLine(arguments);
-    request.encoders = state.range(1) == 0 ? 0u : frames::defaultEncoders();
+    request.encoders = static_cast<unsigned>(state.range(1));
     const folders::ProgramFolders programFolders = folders::ProgramFolders::forExecutable(QStringLiteral(OVIX_PROGRAM_DIR));
     for (auto _ : state)
         cli::render(request, programFolders);
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kRenderFrames), benchmark::Counter::kIsRate);
     const char* const labels[] = {"BMP", "PNG level 1", "MP4 (H.264)", "WebM (VP9)"};
-    state.SetLabel(std::string(labels[format]) +
-                   (format >= 2 ? ", drawing while encoding"
+    state.SetLabel(std::string(labels[format]) + ", drawn on " + std::to_string(state.range(2)) +
+                   (format >= 2              ? ", drawing while encoding"
                     : request.encoders == 0 ? ", frame by frame"
-                                            : ", pipeline of " + std::to_string(request.encoders) + " encoders"));
+                                            : ", pipeline of " + std::to_string(request.encoders) + " encoder(s)"));
 }
 BENCHMARK(BM_RenderTurntable)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({2, 1})
-    ->Args({3, 1})
+    ->Args({0, 0, 1})
+    ->Args({0, 0, 2})
+    ->Args({0, 1, 2})
+    ->Args({0, 2, 2})
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 2})
+    ->Args({1, 1, 2})
+    ->Args({1, 2, 2})
+    ->Args({2, 1, 2})
+    ->Args({3, 1, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()

@@ -7,7 +7,9 @@
 //
 // The scene: 100000 stars, diameter 13, spread 0.66, Plummer law, zoom 10, on a 1920 x 1080
 // picture, with the shipped sprite sets. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM
-// says otherwise (e.g. "xcb" under Xvfb to include the transfer to the X server).
+// says otherwise (e.g. "xcb" under Xvfb to include the transfer to the X server). The window's frames
+// and its paced animation run with the picture document on 1 thread and on 2 (the window's own
+// choice is the machine's cores): the same pictures, the time and processor use they cost.
 #include "app/Controls.h"
 #include "app/Image32.h"
 #include "base/Random.h"
@@ -67,9 +69,10 @@ double processorSeconds()
 
 //! One frame of the animation loop in the real window, drawn back to back (unpaced): the loop ticks
 //! a zero-delay timer once per frame, and the benchmark's clock runs from one tick to the next.
-void windowFrame(benchmark::State& state, bool sprites)
+void windowFrame(benchmark::State& state, bool sprites, unsigned threads)
 {
     TFrmMain& w = window();
+    w.document().setThreads(threads);
     w.setFramePacing(false);
     setSpriteMode(w, sprites);
     if (w.canvasWidth != kWidth || w.canvasHeight != kHeight) {
@@ -84,6 +87,7 @@ void windowFrame(benchmark::State& state, bool sprites)
     ticker.start(0);
     w.ButtonAnimateAndStopClick(); // returns when the loop ends
     ticker.stop();
+    w.document().setThreads(render::PictureDocument::machineThreads());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -92,9 +96,10 @@ void windowFrame(benchmark::State& state, bool sprites)
 //! animation (1 would be a core kept busy), and the refresh rate the screen reports.
 constexpr int kPacedSeconds = 5;
 
-void pacedAnimation(benchmark::State& state, bool sprites)
+void pacedAnimation(benchmark::State& state, bool sprites, unsigned threads)
 {
     TFrmMain& w = window();
+    w.document().setThreads(threads);
     w.setFramePacing(true);
     setSpriteMode(w, sprites);
     if (w.canvasWidth != kWidth || w.canvasHeight != kHeight) {
@@ -126,13 +131,15 @@ void pacedAnimation(benchmark::State& state, bool sprites)
     }
     picture.OnChange = repaint;
     w.setFramePacing(false);
+    w.document().setThreads(render::PictureDocument::machineThreads());
     const QScreen* screen = w.screen();
     state.counters["fps"] = static_cast<double>(frames) / seconds;
     state.counters["cpu_s_per_s"] = processor / seconds;
     state.counters["refresh_hz"] = screen ? screen->refreshRate() : 0.0;
 }
 
-//! The engine's own frame on the same window: a turn and a drawing into the view's bitmap.
+//! The engine's own frame on the same window, on one thread: a turn and a drawing into the view's
+//! bitmap.
 void engineFrame(benchmark::State& state, bool sprites)
 {
     TFrmMain& w = window();
@@ -168,12 +175,16 @@ void dragStarBar(benchmark::State& state)
 } // namespace
 
 BENCHMARK_CAPTURE(engineFrame, pixels, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(windowFrame, pixels, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(windowFrame, pixels_1_thread, false, 1u)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(windowFrame, pixels_2_threads, false, 2u)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(engineFrame, sprites, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(windowFrame, sprites, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(windowFrame, sprites_1_thread, true, 1u)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(windowFrame, sprites_2_threads, true, 2u)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(dragStarBar)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(pacedAnimation, pixels, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(pacedAnimation, sprites, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(pacedAnimation, pixels_1_thread, false, 1u)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(pacedAnimation, pixels_2_threads, false, 2u)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(pacedAnimation, sprites_1_thread, true, 1u)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(pacedAnimation, sprites_2_threads, true, 2u)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Work shared between threads: a range cut into nearly equal parts, each part run on a thread of
-// its own. Only the drawings made without the window use it; the window draws on its one thread.
+// its own. The window's frames and ovix-render's pictures use it alike.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,10 @@ struct Part
 //! longer. parts must be at least 1 and k below it.
 [[nodiscard]] Part part(std::int64_t count, unsigned parts, unsigned k) noexcept;
 
-//! Runs work(k) for every k below parts: part 0 on the calling thread, each other part on a thread
-//! of its own (on the calling thread too when no thread can be started), and returns when every
-//! part is done. work must not throw.
+//! Runs work(k) for every k below parts: part 0 on the calling thread, the others on worker threads
+//! kept between calls (started once, as many as the cores beyond the caller's, twice over at most),
+//! or on the calling thread when no worker has taken them yet; returns when every part is done.
+//! work must not throw.
 void runParts(unsigned parts, const std::function<void(unsigned)>& work);
 
 } // namespace bands

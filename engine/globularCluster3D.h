@@ -131,8 +131,8 @@ public:
     void addGaussianNoiseSeeded(TBitmap32& bitmapDestination, double mean, double stddev, bool colorNoise,
                                 std::uint64_t seed, NoiseFill fill = NoiseFill::BlackSky);
 
-    // The turn and the drawings shared between threads, for pictures far larger than the window's
-    // (the window never uses them: it draws on its one thread). Each gives the same result, byte for
+    // The turn and the drawings shared between threads, for the window's frames and for pictures
+    // far larger (the picture document draws through them). Each gives the same result, byte for
     // byte, as the operation it is named after, whatever the number of threads; with 1 it is that
     // operation.
 

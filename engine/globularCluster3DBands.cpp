@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The turn and the drawings of the cluster engine shared between threads: the stars cut into ranges
-// for the turn, the picture into bands of rows for the drawings. Made for pictures far larger than
-// the window's; every result is the one the single-threaded operation gives, byte for byte.
+// for the turn, the picture into bands of rows for the drawings, for the window's frames and far
+// larger pictures alike; every result is the one the single-threaded operation gives, byte for byte.
 #include "engine/globularCluster3D.h"
 
 #include "engine/Bands.h"

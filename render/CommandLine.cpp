@@ -302,7 +302,8 @@ const OptionText kOptions[] = {
                               "photographic mode also .fits (the linear picture, 32-bit floats; see --depth). "
                               "For a turntable FILE holds the frame number field, as in frame-%04d.png; a single "
                               "picture's name is taken as written. With --frames, FILE may instead be a video: "
-                              ".mp4 (H.264) or .webm (VP9), every frame in that one file. The folder must exist. "
+                              ".mp4 (H.264), .webm (VP9) or .gif (256 colours made from the frames, for sharing), "
+                              "every frame in that one file. The folder must exist. "
                               "A file already there is replaced whole, once everything is written."},
     {{"recipe"}, "FILE", "Start from the picture recipe FILE (a .json the window saved); the options below "
                          "change its values."},
@@ -694,18 +695,30 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     }
     if (set("fps"))
         r.videoOptions.fps = whole32(QStringLiteral("fps"), value("fps"), {1, 240});
+    const bool gif = r.video == video::VideoFormat::Gif;
     if (set("video-quality")) {
-        const int hi = r.video ? video::maxQuality(*r.video) : 63;
+        const int hi = r.video && !gif ? video::maxQuality(*r.video) : 63;
         r.videoOptions.quality = whole32(QStringLiteral("video-quality"), value("video-quality"), {0, hi});
     }
     r.videoOptions.fullColour = set("full-colour");
+    if (gif) {
+        // A GIF's palette is made from its frames, and every pixel keeps a colour of it.
+        QStringList idle;
+        for (const char* name : {"video-quality", "full-colour"})
+            if (set(name))
+                idle << QStringLiteral("--") + QLatin1String(name);
+        if (!idle.isEmpty())
+            r.notes << QStringLiteral("%1 %2 nothing for the GIF \"%3\", whose colours are made from its frames")
+                           .arg(idle.join(QStringLiteral(", ")), idle.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"),
+                                value("output"));
+    }
     if (!r.video) {
         QStringList idle;
         for (const char* name : {"fps", "video-quality", "full-colour"})
             if (set(name))
                 idle << QStringLiteral("--") + QLatin1String(name);
         if (!idle.isEmpty())
-            r.notes << QStringLiteral("%1 %2 nothing for \"%3\", which is no video (.mp4 or .webm)")
+            r.notes << QStringLiteral("%1 %2 nothing for \"%3\", which is no video (.mp4, .webm or .gif)")
                            .arg(idle.join(QStringLiteral(", ")), idle.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"),
                                 value("output"));
     }

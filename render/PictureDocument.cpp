@@ -56,6 +56,16 @@ void PictureDocument::open(std::int32_t width, std::int32_t height, const std::s
     m_holdsCluster = false;
 }
 
+unsigned PictureDocument::machineThreads() noexcept
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+}
+
+void PictureDocument::setThreads(unsigned threads) noexcept
+{
+    m_threads = std::clamp(threads, 1u, kMaxThreads);
+}
+
 void PictureDocument::close() noexcept
 {
     m_history.Clear();
@@ -119,7 +129,7 @@ void PictureDocument::changeBrightness(std::int32_t amount)
 
 void PictureDocument::turn(std::int32_t x, std::int32_t y, std::int32_t z)
 {
-    m_engine->Rotate(x, y, z);
+    m_engine->RotateInThreads(x, y, z, m_threads);
 }
 
 void PictureDocument::resize(std::int32_t width, std::int32_t height)
@@ -130,16 +140,13 @@ void PictureDocument::resize(std::int32_t width, std::int32_t height)
 void PictureDocument::draw(recipes::DrawMode mode, std::int32_t centreX, std::int32_t centreY, double zoom)
 {
     TBitmap32& picture = target();
-    if (mode == recipes::DrawMode::Pixels) {
-        m_engine->DrawRotatedGlobularClusterWithPixels(picture, centreX, centreY, static_cast<float>(zoom));
-    } else if (mode == recipes::DrawMode::Sprites) {
-        m_engine->DrawRotatedGlobularClusterWithStars(picture, centreX, centreY, static_cast<float>(zoom));
-    } else {
-        // The photographic frame is far heavier than the others and has the same bytes on any
-        // number of threads, so it takes every core.
-        const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-        m_photoDrawing.draw(*m_engine, m_photo, centreX, centreY, static_cast<float>(zoom), picture, threads);
-    }
+    const auto z = static_cast<float>(zoom);
+    if (mode == recipes::DrawMode::Pixels)
+        m_engine->DrawRotatedGlobularClusterWithPixelsInBands(picture, centreX, centreY, z, m_threads);
+    else if (mode == recipes::DrawMode::Sprites)
+        m_engine->DrawRotatedGlobularClusterWithStarsInBands(picture, centreX, centreY, z, m_threads);
+    else
+        m_photoDrawing.draw(*m_engine, m_photo, centreX, centreY, z, picture, m_threads);
 
     copyCluster(m_cluster, m_recipe);
     m_recipe.angles = m_engine->lastRotation();
@@ -214,7 +221,7 @@ std::unique_ptr<TBitmap32> PictureDocument::remake(int index) const
     } else {
         PhotoDrawing photo;
         engine = makeCluster(recipe, m_setFolders, nullptr, &photo);
-        drawClusterInThreads(*engine, recipe, 1, &photo);
+        drawClusterInThreads(*engine, recipe, m_threads, &photo);
         applySteps(*engine, recipe, m_setFolders, nothing);
     }
     auto made = std::make_unique<TBitmap32>();

@@ -57,6 +57,14 @@ public:
     //! The picture every drawing and step is copied onto (the view's); null: the engine's working
     //! picture alone holds the picture.
     void setPicture(TBitmap32* picture) noexcept { m_picture = picture; }
+    //! The threads the turn and every drawing share, 1 to kMaxThreads (clamped): the picture is the
+    //! same, byte for byte, whatever the number. machineThreads() unless told otherwise.
+    void setThreads(unsigned threads) noexcept;
+    [[nodiscard]] unsigned threads() const noexcept { return m_threads; }
+    //! The machine's cores, at most kMaxThreads, at least 1.
+    [[nodiscard]] static unsigned machineThreads() noexcept;
+    //! A window-sized picture cut into more bands gains nothing: each band starts a thread per frame.
+    static constexpr unsigned kMaxThreads = 8;
 
     // --- The cluster ------------------------------------------------------------------------------
 
@@ -74,14 +82,15 @@ public:
     void recolor(std::int32_t scheme);
     //! The brightness rule (changeBrightness) on the cluster sprites.
     void changeBrightness(std::int32_t amount);
-    //! Turns the cluster to these angles, in steps of 1/8 degree.
+    //! Turns the cluster to these angles, in steps of 1/8 degree, on threads() threads.
     void turn(std::int32_t x, std::int32_t y, std::int32_t z);
     //! Gives the working picture a new size.
     void resize(std::int32_t width, std::int32_t height);
     //! Draws the turned cluster in mode at (centreX, centreY) with zoom (narrowed to single
     //! precision for the drawing, kept whole in the recipe): the picture is now the cluster alone.
-    //! The photographic mode draws with photoParams and the cluster's noise seed, on every core
-    //! (the same bytes as on one); it throws std::invalid_argument for values out of range.
+    //! Every mode draws in bands of rows on threads() threads, the same bytes as on one. The
+    //! photographic mode draws with photoParams and the cluster's noise seed; it throws
+    //! std::invalid_argument for values out of range.
     void draw(recipes::DrawMode mode, std::int32_t centreX, std::int32_t centreY, double zoom);
 
     //! The photographic drawing's values for the next drawings in that mode.
@@ -154,6 +163,7 @@ private:
     std::unique_ptr<TGlobularCluster3D> m_engine;
     TImageHistoryManager m_history;
     TBitmap32* m_picture = nullptr;
+    unsigned m_threads = machineThreads();
     TBitmap32 m_none; //!< an empty destination: the steps' copy has nowhere to go
     //! The cluster the engine holds: values, seed, recolour and sprite set (no drawing, no steps).
     recipes::PictureRecipe m_cluster;

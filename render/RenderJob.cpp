@@ -504,7 +504,7 @@ void render(const Request& request, const folders::ProgramFolders& folders)
     const QStringList sets = setFolders(request, folders);
     checkPhotographic(request, recipe);
     if (request.video) {
-        const std::string problem = video::videoSizeProblem(recipe.size.width, recipe.size.height);
+        const std::string problem = video::videoSizeProblem(recipe.size.width, recipe.size.height, *request.video);
         if (!problem.empty())
             throw UsageError(QStringLiteral("-o \"%1\": %2 (--size WxH)")
                                  .arg(request.output.name(0), QString::fromStdString(problem))

@@ -5,6 +5,9 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
@@ -26,6 +29,7 @@ extern "C" {
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +52,71 @@ std::string avError(int code)
     return text;
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The temporary file and what killed runs left of theirs
+
+//! Whether a file opened through /proc/self/fd/N can be read again and given a name by linkat.
+bool procFdWorks()
+{
+    static const bool works = ::access("/proc/self/fd", X_OK) == 0;
+    return works;
+}
+
+//! This machine's name as it goes into a leftover's name: letters, digits, '.' and '-' only, at
+//! most 32 of them; "host" when the system tells none.
+const std::string& hostTag()
+{
+    static const std::string tag = [] {
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) != 0)
+            name[0] = '\0';
+        std::string t;
+        for (const char* c = name; *c != '\0' && t.size() < 32; ++c)
+            t += std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' ? *c : '_';
+        return t.empty() ? std::string("host") : t;
+    }();
+    return tag;
+}
+
+//! The start of every named temporary this machine's runs make: ".ovix-video-HOST-", then the
+//! writing process's id, "-", six hex digits and ".part". Short whatever the video's name, so that a
+//! name at the file system's longest still has a temporary.
+std::string leftoverPrefix()
+{
+    return ".ovix-video-" + hostTag() + "-";
+}
+
+} // namespace
+
+void removeLeftovers(const std::string& folder) noexcept
+{
+    // Only what this machine's runs left, once their process is gone: a leftover of a run on another
+    // machine sharing the folder, or of a live one, may still be on its way to its name.
+    const std::string prefix = leftoverPrefix();
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || !name.ends_with(".part"))
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash > 9 ||
+            !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dash),
+                         [](unsigned char c) { return std::isdigit(c) != 0; }))
+            continue;
+        const auto pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code statusError;
+        if (it->symlink_status(statusError).type() != std::filesystem::file_type::regular)
+            continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
+namespace {
+
 std::string lowerExtension(std::string_view fileName)
 {
     const std::string ext = std::filesystem::path(fileName).extension().string();
@@ -66,6 +135,8 @@ std::optional<VideoFormat> videoFormatOf(std::string_view fileName)
         return VideoFormat::Mp4;
     if (ext == ".webm")
         return VideoFormat::WebM;
+    if (ext == ".gif")
+        return VideoFormat::Gif;
     return std::nullopt;
 }
 
@@ -74,16 +145,20 @@ int defaultQuality(VideoFormat format) noexcept
     // Measured on the engine's 1920 x 1080 turntable of 100000 grey sprite stars, whose dense core
     // is close to noise for an encoder: 12 gives H.264 40.4 to 42.5 dB, so 10 for a margin; VP9's
     // scale differs, 12 gives it 44 to 55 dB and 15 keeps above 43. Sparser pictures do better.
-    return format == VideoFormat::Mp4 ? 10 : 15;
+    return format == VideoFormat::Mp4 ? 10 : format == VideoFormat::WebM ? 15 : 0;
 }
 
-int maxQuality(VideoFormat format) noexcept { return format == VideoFormat::Mp4 ? 51 : 63; }
+int maxQuality(VideoFormat format) noexcept
+{
+    return format == VideoFormat::Mp4 ? 51 : format == VideoFormat::WebM ? 63 : 0;
+}
 
-std::string videoSizeProblem(int width, int height)
+std::string videoSizeProblem(int width, int height, VideoFormat format)
 {
     if (width <= 0 || height <= 0)
         return "a video needs a picture of at least 2 x 2 pixels";
-    if (width % 2 != 0 || height % 2 != 0)
+    // A GIF keeps every pixel's colour (from its palette): any size will do.
+    if (format != VideoFormat::Gif && (width % 2 != 0 || height % 2 != 0))
         return "a video's width and height must be even (" + std::to_string(width) + " x " +
                std::to_string(height) + " asked): its colour is stored once for every 2 x 2 pixels";
     // H.264's and VP9's levels stop at 8192 x 4320 (8K); larger pictures play nowhere.
@@ -113,11 +188,14 @@ bool turnLoops(std::int64_t frames, const std::array<std::int32_t, 3>& turn) noe
 struct VideoWriter::State
 {
     std::string target;
-    std::string tempPath;
+    std::string folder;   //!< the target's folder
+    std::string tempPath; //!< the temporary's name; empty while it has none (an unnamed file)
+    std::string url;      //!< where FFmpeg finds the file to read it back (the MP4 muxer does)
     VideoFormat format = VideoFormat::Mp4;
     int width = 0;
     int height = 0;
     std::int64_t frames = 0;
+    std::int64_t encodedFrames = 0; //!< a GIF's frames out of the filter graph, into the encoder
     bool done = false;   //!< finished, or failed for good
     int fd = -1;
     int ioErrno = 0;     //!< the system's reason for the last failed write or seek
@@ -129,6 +207,11 @@ struct VideoWriter::State
     SwsContext* scaler = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    // A GIF's frames go through a filter graph that makes the palette and maps them to it.
+    AVFilterGraph* graph = nullptr;
+    AVFilterContext* source = nullptr;
+    AVFilterContext* sink = nullptr;
+    AVFrame* mapped = nullptr;
 
     [[noreturn]] void fail(const std::string& reason)
     {
@@ -145,6 +228,9 @@ struct VideoWriter::State
 
     void release() noexcept
     {
+        avfilter_graph_free(&graph);
+        source = sink = nullptr;
+        av_frame_free(&mapped);
         avcodec_free_context(&encoder);
         sws_freeContext(scaler);
         scaler = nullptr;
@@ -166,8 +252,14 @@ struct VideoWriter::State
     }
 
     void openTemporary();
+    [[nodiscard]] std::string namedTemporary();
+    void placeFile();
     void openEncoder(const VideoOptions& options);
+    void openContainer(const char* muxer);
+    void openGif(const VideoOptions& options);
     void drain(bool flush);
+    //! Encodes every frame the GIF's filter graph has ready.
+    void pullMapped();
 
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
     using PacketBytes = const std::uint8_t*;
@@ -178,28 +270,79 @@ struct VideoWriter::State
     static std::int64_t seekBytes(void* opaque, std::int64_t offset, int whence);
 };
 
-// The temporary file: a name of our own beside the target, made with O_EXCL so that no other file
-// is ever opened or truncated, and written through our own descriptor (for fsync and errno).
+// The temporary file, made so that no other file is ever opened or truncated, and written through
+// our own descriptor (for fsync and errno). An unnamed file in the target's folder where the file
+// system has them: a killed program then leaves nothing. Elsewhere (NFS, for one) a hidden name
+// that tells the machine and the process, removed on any failure, and by the next video written in
+// that folder when a kill left it (removeLeftovers).
 void VideoWriter::State::openTemporary()
 {
     const std::filesystem::path targetPath(target);
-    const std::filesystem::path folder = targetPath.has_parent_path() ? targetPath.parent_path() : ".";
-    std::random_device device;
-    std::mt19937_64 random((std::uint64_t(device()) << 32) ^ device());
+    folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
+    removeLeftovers(folder);
+    if (procFdWorks()) {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            url = "file:/proc/self/fd/" + std::to_string(fd);
+            return;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            fail(std::strerror(errno));
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%06llx.part",
-                      static_cast<unsigned long long>(random() & 0xFFFFFFu));
-        const std::string candidate = (folder / (targetPath.filename().string() + suffix)).string();
-        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const std::string candidate = namedTemporary();
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             tempPath = candidate;
+            url = "file:" + tempPath;
             return;
         }
         if (errno != EEXIST)
             fail(std::strerror(errno));
     }
     fail("no free temporary name beside it");
+}
+
+std::string VideoWriter::State::namedTemporary()
+{
+    static std::mt19937_64 random = [] {
+        std::random_device device;
+        return std::mt19937_64((std::uint64_t(device()) << 32) ^ device());
+    }();
+    static std::mutex lock;
+    unsigned long long tag = 0;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        tag = random() & 0xFFFFFFu;
+    }
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, "%ld-%06llx.part", static_cast<long>(::getpid()), tag);
+    return (std::filesystem::path(folder) / (leftoverPrefix() + suffix)).string();
+}
+
+// The complete file takes its name: an unnamed one by a link when the name is free, else through a
+// hidden name renamed over what stands there, as a named temporary is.
+void VideoWriter::State::placeFile()
+{
+    if (tempPath.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return;
+        if (errno != EEXIST)
+            fail(std::strerror(errno));
+        for (int attempt = 0; tempPath.empty() && attempt < 100; ++attempt) {
+            const std::string hidden = namedTemporary();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                tempPath = hidden;
+            else if (errno != EEXIST)
+                fail(std::strerror(errno));
+        }
+        if (tempPath.empty())
+            fail("no free temporary name beside it");
+    }
+    if (::rename(tempPath.c_str(), target.c_str()) != 0)
+        fail(std::strerror(errno));
+    tempPath.clear();
 }
 
 int VideoWriter::State::writeBytes(void* opaque, PacketBytes data, int size)
@@ -235,15 +378,9 @@ std::int64_t VideoWriter::State::seekBytes(void* opaque, std::int64_t offset, in
     return r;
 }
 
-void VideoWriter::State::openEncoder(const VideoOptions& options)
+void VideoWriter::State::openContainer(const char* muxer)
 {
-    const bool mp4 = format == VideoFormat::Mp4;
-    const char* codecName = mp4 ? "libx264" : "libvpx-vp9";
-    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
-    if (!codec)
-        fail(std::string("This machine's FFmpeg has no ") + codecName + " encoder");
-
-    int ret = avformat_alloc_output_context2(&container, nullptr, mp4 ? "mp4" : "webm", nullptr);
+    int ret = avformat_alloc_output_context2(&container, nullptr, muxer, nullptr);
     if (ret < 0 || !container)
         failAv("no muxer", ret);
 
@@ -262,7 +399,22 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
     container->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
     // The MP4 muxer reads the file back by its name to move its index to the front.
     av_freep(&container->url);
-    container->url = av_strdup(("file:" + tempPath).c_str());
+    container->url = av_strdup(url.c_str());
+}
+
+void VideoWriter::State::openEncoder(const VideoOptions& options)
+{
+    if (format == VideoFormat::Gif) {
+        openGif(options);
+        return;
+    }
+    const bool mp4 = format == VideoFormat::Mp4;
+    const char* codecName = mp4 ? "libx264" : "libvpx-vp9";
+    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
+    if (!codec)
+        fail(std::string("This machine's FFmpeg has no ") + codecName + " encoder");
+    openContainer(mp4 ? "mp4" : "webm");
+    int ret = 0;
 
     encoder = avcodec_alloc_context3(codec);
     if (!encoder)
@@ -351,6 +503,116 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
         fail("no BT.709 colour conversion");
 }
 
+// A GIF: 256 colours at most, chosen for the turntable by FFmpeg's palettegen from its first
+// kPaletteFrames frames (every frame of a turntable shows the same stars, so they share their
+// colours), and every frame mapped to them by paletteuse with an ordered dither, which stays put from
+// frame to frame where an error-diffusion dither would crawl. Only those first frames wait in the
+// graph; the rest stream through. The GIF loops forever.
+void VideoWriter::State::openGif(const VideoOptions& options)
+{
+    constexpr int kPaletteFrames = 4;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
+    if (!codec)
+        fail("This machine's FFmpeg has no GIF encoder");
+    openContainer("gif");
+
+    graph = avfilter_graph_alloc();
+    if (!graph)
+        fail("out of memory");
+    graph->nb_threads = 1; // the same file on every machine
+    char arguments[160];
+    std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", width,
+                  height, static_cast<int>(AV_PIX_FMT_RGB32), options.fps);
+    int ret = avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", arguments, nullptr, graph);
+    if (ret < 0)
+        failAv("no filter for the GIF's palette", ret);
+    ret = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph);
+    if (ret < 0)
+        failAv("no filter for the GIF's palette", ret);
+    char chain[256];
+    std::snprintf(chain, sizeof chain,
+                  "split[frames][first];[first]trim=end_frame=%d,palettegen=max_colors=256:reserve_transparent=0:"
+                  "stats_mode=full[palette];[frames][palette]paletteuse=dither=bayer:bayer_scale=3",
+                  kPaletteFrames);
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (!outputs || !inputs) {
+        avfilter_inout_free(&outputs);
+        avfilter_inout_free(&inputs);
+        fail("out of memory");
+    }
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = source;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = sink;
+    ret = avfilter_graph_parse_ptr(graph, chain, &inputs, &outputs, nullptr);
+    avfilter_inout_free(&outputs);
+    avfilter_inout_free(&inputs);
+    if (ret < 0)
+        failAv("no filter for the GIF's palette", ret);
+    ret = avfilter_graph_config(graph, nullptr);
+    if (ret < 0)
+        failAv("no filter for the GIF's palette", ret);
+
+    encoder = avcodec_alloc_context3(codec);
+    if (!encoder)
+        fail("out of memory");
+    encoder->width = width;
+    encoder->height = height;
+    encoder->time_base = AVRational{1, options.fps};
+    encoder->framerate = AVRational{options.fps, 1};
+    encoder->pix_fmt = AV_PIX_FMT_PAL8;
+    encoder->thread_count = 1;
+    ret = avcodec_open2(encoder, codec, nullptr);
+    if (ret < 0)
+        failAv("the GIF encoder refused the settings", ret);
+    stream = avformat_new_stream(container, nullptr);
+    if (!stream)
+        fail("out of memory");
+    stream->time_base = encoder->time_base;
+    stream->avg_frame_rate = encoder->framerate;
+    ret = avcodec_parameters_from_context(stream->codecpar, encoder);
+    if (ret < 0)
+        failAv("stream parameters", ret);
+    if (!options.comment.empty())
+        av_dict_set(&container->metadata, "comment", options.comment.c_str(), 0);
+    AVDictionary* muxOptions = nullptr;
+    av_dict_set_int(&muxOptions, "loop", 0, 0); // for ever
+    ret = avformat_write_header(container, &muxOptions);
+    av_dict_free(&muxOptions);
+    if (ret < 0)
+        failAv("cannot start the file", ret);
+
+    frame = av_frame_alloc();
+    mapped = av_frame_alloc();
+    packet = av_packet_alloc();
+    if (!frame || !mapped || !packet)
+        fail("out of memory");
+    frame->format = AV_PIX_FMT_RGB32;
+    frame->width = width;
+    frame->height = height;
+    ret = av_frame_get_buffer(frame, 0);
+    if (ret < 0)
+        failAv("frame buffer", ret);
+}
+
+void VideoWriter::State::pullMapped()
+{
+    for (;;) {
+        int ret = av_buffersink_get_frame(sink, mapped);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+            return;
+        if (ret < 0)
+            failAv("the GIF's palette failed", ret);
+        mapped->pts = encodedFrames++;
+        ret = avcodec_send_frame(encoder, mapped);
+        av_frame_unref(mapped);
+        if (ret < 0)
+            failAv("encoding failed", ret);
+        drain(false);
+    }
+}
+
 void VideoWriter::State::drain(bool flush)
 {
     for (;;) {
@@ -385,14 +647,14 @@ VideoWriter::VideoWriter(const std::string& fileName, int width, int height, con
     m->height = height;
     const auto format = videoFormatOf(fileName);
     if (!format)
-        m->fail("A video's name ends in .mp4 (H.264) or .webm (VP9)");
+        m->fail("A video's name ends in .mp4 (H.264), .webm (VP9) or .gif");
     m->format = *format;
-    if (const std::string why = videoSizeProblem(width, height); !why.empty())
+    if (const std::string why = videoSizeProblem(width, height, m->format); !why.empty())
         m->fail(char(std::toupper(static_cast<unsigned char>(why[0]))) + why.substr(1));
     if (options.fps < 1 || options.fps > kMaxFps)
         m->fail("The frame rate must lie between 1 and " + std::to_string(kMaxFps) + " (" +
                 std::to_string(options.fps) + " asked)");
-    if (options.quality < -1 || options.quality > maxQuality(m->format))
+    if (m->format != VideoFormat::Gif && (options.quality < -1 || options.quality > maxQuality(m->format)))
         m->fail("The quality must lie between 0 (best) and " + std::to_string(maxQuality(m->format)) + " (" +
                 std::to_string(options.quality) + " asked)");
     try {
@@ -424,6 +686,22 @@ void VideoWriter::writeFrame(const TBitmap32& picture)
     int ret = av_frame_make_writable(m->frame);
     if (ret < 0)
         m->failAv("frame buffer", ret);
+    if (m->format == VideoFormat::Gif) {
+        // Opaque: the palette's filters take a pixel of alpha 0 (every star's) for a hole.
+        for (int y = 0; y < m->height; ++y) {
+            const TColor32* from = picture.ScanLine(y);
+            auto* to = reinterpret_cast<std::uint32_t*>(m->frame->data[0] + std::ptrdiff_t(y) * m->frame->linesize[0]);
+            for (int x = 0; x < m->width; ++x)
+                to[x] = from[x] | 0xFF000000u;
+        }
+        m->frame->pts = m->frames;
+        ret = av_buffersrc_add_frame_flags(m->source, m->frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+        if (ret < 0)
+            m->failAv("the GIF's palette failed", ret);
+        ++m->frames;
+        m->pullMapped();
+        return;
+    }
     const std::uint8_t* const source[1] = {reinterpret_cast<const std::uint8_t*>(picture.Bits())};
     const int sourceStride[1] = {m->width * 4};
     sws_scale(m->scaler, source, sourceStride, 0, m->height, m->frame->data, m->frame->linesize);
@@ -441,6 +719,14 @@ void VideoWriter::finish()
         m->fail("The video is already finished or failed");
     if (m->frames == 0)
         m->fail("A video needs at least one frame");
+    if (m->format == VideoFormat::Gif) {
+        const int end = av_buffersrc_add_frame_flags(m->source, nullptr, 0);
+        if (end < 0)
+            m->failAv("the GIF's palette failed", end);
+        m->pullMapped();
+        if (m->encodedFrames != m->frames)
+            m->fail("the GIF's palette kept " + std::to_string(m->frames - m->encodedFrames) + " frame(s)");
+    }
     int ret = avcodec_send_frame(m->encoder, nullptr);
     if (ret < 0)
         m->failAv("encoding failed", ret);
@@ -453,13 +739,10 @@ void VideoWriter::finish()
         m->failAv("cannot complete the file", m->io->error);
     if (::fsync(m->fd) != 0)
         m->fail(std::strerror(errno));
+    m->placeFile();
     const int fd = m->fd;
     m->fd = -1;
-    if (::close(fd) != 0)
-        m->fail(std::strerror(errno));
-    if (::rename(m->tempPath.c_str(), m->target.c_str()) != 0)
-        m->fail(std::strerror(errno));
-    m->tempPath.clear();
+    ::close(fd); // the bytes are on the disk and named: nothing left to fail
     m->done = true;
 }
 

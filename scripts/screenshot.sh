@@ -3,7 +3,8 @@
 # SPDX-FileCopyrightText: The Ovix authors
 # Photographs the program's window on a screen of its own (Xvfb), with the stars drawn as sprites
 # and the cluster's properties panel open, into docs/screenshots/ovix-main.png: the screenshot the
-# README shows and the AppStream description points to.
+# README shows and the AppStream description points to; then the same cluster drawn in the
+# photographic mode with its controls shown, into docs/screenshots/ovix-photo.png.
 # OVIX_SCREENSHOT_DISPLAY chooses the X display it uses (default :97).
 set -eu
 cd "$(dirname "$0")/.."
@@ -46,15 +47,23 @@ click() {
     xdotool mousemove --window "$window" "$1" "$2" click 1
     sleep 1
 }
-click 100 674 # "Type d'étoiles composant l'ovix..."
-click 273 609 # "Bitmap": the same stars, drawn as sprites
-click 288 674 # "Propriétés de l'ovix d'étoiles...", which closes the other panel
-# The pointer off the window, so that no hint covers it.
-xdotool mousemove 0 0
-sleep 1
-
+# The window as it stands, into docs/screenshots/$1.png, the pointer off it so that no hint covers it.
+shoot() {
+    xdotool mousemove 0 0
+    sleep 1
+    import -window "$window" -strip "PNG24:docs/screenshots/$1.png"
+    # Lossless: zlib's level 9 with the Sub filter, about half the size import writes.
+    convert "docs/screenshots/$1.png" -strip -quality 91 "docs/screenshots/$1.png"
+    echo "docs/screenshots/$1.png: $(identify -format '%w x %h' "docs/screenshots/$1.png")"
+}
 mkdir -p docs/screenshots
-import -window "$window" -strip "PNG24:docs/screenshots/ovix-main.png"
-# Lossless: zlib's level 9 with the Sub filter, about half the size import writes.
-convert docs/screenshots/ovix-main.png -strip -quality 91 docs/screenshots/ovix-main.png
-echo "docs/screenshots/ovix-main.png: $(identify -format '%w x %h' docs/screenshots/ovix-main.png)"
+
+click 100 674 # "Type d'étoiles composant l'ovix..."
+click 273 582 # "Bitmap": the same stars, drawn as sprites
+click 288 674 # "Propriétés de l'ovix d'étoiles...", which closes the other panel
+shoot ovix-main
+
+click 100 674 # "Type d'étoiles composant l'ovix..." again
+click 15 612  # "Photographique": the same stars as a long exposure, its exposure and seeing beside it
+sleep 2       # the first photographic drawing makes the stars' population
+shoot ovix-photo

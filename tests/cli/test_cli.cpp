@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--step tint color: expected a colour written #rrggbb"},
         UsageCase{"key twice", {"--step", "foregroundStars:set=a,count=5,count=6"}, "--step: expected KEY=VALUE pairs"},
         UsageCase{"no output", {"-o", "", "--seed", "1"}, "--output: expected a file name"},
-        UsageCase{"unknown format", {"-o", "OUT/out.gif"}, "--output: expected a file name ending in .bmp, .png, .jpg"},
+        UsageCase{"unknown format", {"-o", "OUT/out.xcf"}, "--output: expected a file name ending in .bmp, .png, .jpg"},
         UsageCase{"two frame fields", {"-o", "OUT/f-%d-%d.png", "--frames", "2"}, "--output: expected a file name with at most one frame number field"},
         UsageCase{"blank-padded field", {"-o", "OUT/f-%4d.png", "--frames", "2"}, "--output: expected a file name with at most one frame"},
         UsageCase{"no frames", {"--frames", "0"}, "--frames: expected a whole number from 1 to 1000000"},

@@ -679,7 +679,7 @@ void runExamples(const QStringList& commands)
         }
         if (command.startsWith(QLatin1String("ffmpeg")))
             command += QStringLiteral(" -loglevel error -y");
-        else if (command.startsWith(QLatin1String("ovix-render")) && command.contains(QRegularExpression(QStringLiteral("\\.(mp4|webm)\\b"))))
+        else if (command.startsWith(QLatin1String("ovix-render")) && command.contains(QRegularExpression(QStringLiteral("\\.(mp4|webm|gif)\\b"))))
             command.replace(QRegularExpression(QStringLiteral("--frames [0-9]+")), QStringLiteral("--frames 3")); // a video is never a slice
         else if (command.startsWith(QLatin1String("ovix-render")) && command.contains(QLatin1String("--frames")))
             command += QStringLiteral(" --last-frame 2");

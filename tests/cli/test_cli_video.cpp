@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // ovix-render's turntables as videos and its frames written on several threads, run as a user runs
-// the program: ffprobe finds the frames, size, rate, colour tags and recipe of a .mp4 and a .webm; a
-// decoded frame is the PNG frame within 40 dB; refusals are usage errors that write nothing; a run
-// that fails or is killed leaves nothing under the video's name; PNG and BMP frames encoded on
-// several threads are the bytes of frames written one by one.
+// the program: ffprobe finds the frames, size, rate, colour tags and recipe of a .mp4 and a .webm
+// (and the frames and size of a .gif); a decoded frame is the PNG frame within 40 dB; refusals are
+// usage errors that write nothing; a run that fails or is killed leaves nothing under the video's
+// name; PNG and BMP frames encoded on several threads are the bytes of frames written one by one.
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ QJsonObject probe(const std::string& path, QJsonObject& tags)
 {
     const QByteArray json = runTool(QStringLiteral(OVIX_FFPROBE),
                                     {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                     "stream=width,height,r_frame_rate,pix_fmt,nb_read_frames,color_range,color_space,"
+                                     "stream=codec_name,width,height,r_frame_rate,pix_fmt,nb_read_frames,color_range,color_space,"
                                      "color_transfer,color_primaries:format_tags",
                                      "-of", "json", QString::fromStdString(path)});
     const QJsonObject root = QJsonDocument::fromJson(json).object();
@@ -140,6 +140,26 @@ TEST(CliVideo, FfprobeFindsFramesSizeRateColourTagsAndTheRecipe)
         }
         EXPECT_EQ(dir.entries().size(), c.recipe ? 2u : 1u) << "a temporary file is left";
     }
+}
+
+// A GIF for sharing: any size, its frames, the recipe beside it; a quality asked for is no error
+// (only noted, as doing nothing: its colours are made from its frames).
+TEST(CliVideo, GifOfAnySizeWithItsFramesAndRecipeBeside)
+{
+    const testsupport::TempDir dir("cli-video");
+    const ProgramRun run = runIn(dir.str(), {"--seed", "1", "--size", "321x241", "--frames", "6", "--video-quality", "5",
+                                             "-o", "spin.gif"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, QByteArray());
+    QJsonObject tags;
+    const QJsonObject stream = probe(dir.file("spin.gif"), tags);
+    EXPECT_EQ(stream[QStringLiteral("codec_name")].toString(), QStringLiteral("gif"));
+    EXPECT_EQ(stream[QStringLiteral("nb_read_frames")].toString(), QStringLiteral("6"));
+    EXPECT_EQ(stream[QStringLiteral("width")].toInt(), 321);
+    EXPECT_EQ(stream[QStringLiteral("height")].toInt(), 241);
+    const QJsonObject recipe = QJsonDocument::fromJson(readAll(dir.file("spin.json"))).object();
+    EXPECT_EQ(recipe[QStringLiteral("seed")].toString(), QStringLiteral("1"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"spin.gif", "spin.json"}));
 }
 
 //! PSNR over the RGB channels of an ARGB picture against packed 8-bit RGB.
@@ -220,12 +240,13 @@ TEST(CliVideo, RefusalsAreOneLineAndWriteNothing)
     }
 }
 
-//! The names in folder that are not name.part files left by a killed video.
+//! The names in folder but the hidden temporary a killed video leaves where the file system makes
+//! no unnamed files (the next video written there removes it).
 std::vector<std::string> finalNames(const testsupport::TempDir& dir)
 {
     std::vector<std::string> names;
     for (const std::string& name : dir.entries())
-        if (!name.ends_with(".part"))
+        if (!(name.starts_with(".ovix-video-") && name.ends_with(".part")))
             names.push_back(name);
     return names;
 }

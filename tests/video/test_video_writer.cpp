@@ -340,7 +340,7 @@ TEST(VideoWriter, RefusedSettingsNameTheFileAndTheReasonAndLeaveNothing)
         const char* reason;
     };
     const Case cases[] = {
-        {"spin.avi", 320, 180, 30, -1, "ends in .mp4 (H.264) or .webm (VP9)"},
+        {"spin.avi", 320, 180, 30, -1, "ends in .mp4 (H.264), .webm (VP9) or .gif"},
         {"spin.mp4", 321, 180, 30, -1, "width and height must be even (321 x 180 asked)"},
         {"spin.webm", 320, 181, 30, -1, "width and height must be even (320 x 181 asked)"},
         {"spin.mp4", 0, 180, 30, -1, "at least 2 x 2 pixels"},
@@ -398,7 +398,8 @@ TEST(VideoWriter, AnUnfinishedVideoLeavesTheOldFileAloneAndNoTemporary)
         VideoWriter writer(path, 320, 180);
         writer.writeFrame(picture);
         writer.writeFrame(picture);
-        EXPECT_EQ(dir.entries().size(), 2u) << "the temporary file stands beside the target";
+        // An unnamed file where the file system has them, else a hidden name beside the target.
+        EXPECT_EQ(dir.entries().size(), writer.temporaryPath().empty() ? 1u : 2u);
     } // an exception on the way out, as it were
     EXPECT_EQ(readText(path), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"spin.mp4"});
@@ -467,7 +468,8 @@ TEST(VideoWriter, AFullDiskOrAKilledProgramLeavesNoFileUnderTheName)
         EXPECT_EQ(message, "Cannot write file \"" + path + "\". File too large");
         EXPECT_TRUE(dir.entries().empty()) << "neither the video nor its temporary file stays";
 
-        // Killed before the end: the temporary file stays (nobody is left to remove it), the name stays free.
+        // Killed before the end: the name stays free, and nothing stays beside it but, where the file
+        // system has no unnamed files, a hidden temporary, which the next video written there removes.
         const int killed = inChild([&] {
             VideoWriter writer(path, 320, 180);
             TBitmap32 picture;
@@ -481,9 +483,109 @@ TEST(VideoWriter, AFullDiskOrAKilledProgramLeavesNoFileUnderTheName)
         EXPECT_EQ(killed, 128 + SIGKILL);
         EXPECT_FALSE(std::filesystem::exists(path));
         const auto left = dir.entries();
-        ASSERT_EQ(left.size(), 1u);
-        EXPECT_EQ(left[0].rfind(std::string(f.name) + ".", 0), 0u) << left[0];
-        EXPECT_TRUE(left[0].ends_with(".part")) << left[0];
+        ASSERT_LE(left.size(), 1u);
+        if (!left.empty()) {
+            EXPECT_TRUE(left[0].starts_with(".ovix-video-") && left[0].ends_with(".part")) << left[0];
+        }
+        {
+            VideoWriter writer(dir.file("next.mp4"), 320, 180);
+            TBitmap32 picture;
+            drawStars(0, picture, 320, 180);
+            writer.writeFrame(picture);
+            writer.finish();
+        }
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"next.mp4"});
+    }
+}
+
+//! The name this machine's leftovers carry, as the writer makes it; empty when the machine's name
+//! holds characters the writer changes.
+std::string leftoverPrefix()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return ".ovix-video-host-";
+    const std::string host = name;
+    const bool plain = host.size() <= 32 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-';
+    });
+    return plain ? ".ovix-video-" + host + "-" : std::string();
+}
+
+// Only what a killed run on this machine left goes: a live run's temporary, another machine's, and
+// every other file stay.
+TEST(VideoWriter, LeftoversOfKilledRunsGoAndNothingElse)
+{
+    const std::string prefix = leftoverPrefix();
+    if (prefix.empty())
+        GTEST_SKIP() << "this machine's name is changed in leftovers' names";
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string deadPid = std::to_string(dead);
+    const std::string livePid = std::to_string(::getppid());
+
+    TempDir dir("video");
+    const std::vector<std::string> gone = {prefix + deadPid + "-00a1b2.part"};
+    const std::vector<std::string> kept = {
+        prefix + livePid + "-00a1b2.part",                 // its run goes on
+        ".ovix-video-elsewhere-" + deadPid + "-00a1b2.part", // another machine's
+        prefix + deadPid + "-00a1b2.tmp",                  // not a video's temporary
+        prefix + "x" + deadPid + "-00a1b2.part",           // no process id
+        "spin.mp4." + deadPid + ".part",                   // the user's
+        "spin.mp4",
+    };
+    for (const std::string& name : gone)
+        writeText(dir.file(name), "part");
+    for (const std::string& name : kept)
+        writeText(dir.file(name), "keep");
+    const std::string folderNamedLikeOne = prefix + deadPid + "-00c3d4.part";
+    std::filesystem::create_directory(dir.file(folderNamedLikeOne));
+
+    video::removeLeftovers(dir.str());
+    std::vector<std::string> expected = kept;
+    expected.push_back(folderNamedLikeOne);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.entries(), expected);
+    video::removeLeftovers(dir.file("missing")); // no folder: nothing happens
+}
+
+// A GIF for sharing: any size, its frames and size as written, a palette that keeps the stars close
+// to the pictures, a loop for ever, and the same bytes from the same frames.
+TEST(VideoWriter, GifHasItsFramesSizeAPaletteFromTheFramesAndLoopsForEver)
+{
+    constexpr int kWidth = 321, kHeight = 181, kFrames = 12; // an odd size: a GIF keeps every pixel
+    TempDir dir("video");
+    std::vector<TBitmap32> pictures(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        drawStars(i, pictures[std::size_t(i)], kWidth, kHeight);
+    for (const char* name : {"spin.gif", "again.gif"}) {
+        VideoWriter writer(dir.file(name), kWidth, kHeight, {.fps = 25, .quality = -1, .comment = "{}", .fullColour = false});
+        for (const TBitmap32& picture : pictures)
+            writer.writeFrame(picture);
+        writer.finish();
+    }
+    const std::string path = dir.file("spin.gif");
+    EXPECT_EQ(readText(path), readText(dir.file("again.gif")));
+
+    const QJsonObject stream = probe(path);
+    EXPECT_EQ(stream[QStringLiteral("codec_name")].toString(), QStringLiteral("gif"));
+    EXPECT_EQ(stream[QStringLiteral("width")].toInt(), kWidth);
+    EXPECT_EQ(stream[QStringLiteral("height")].toInt(), kHeight);
+    EXPECT_EQ(stream[QStringLiteral("nb_read_frames")].toString(), QString::number(kFrames));
+
+    // The application extension that makes a GIF loop, with a count of 0: for ever.
+    const std::string bytes = readText(path);
+    const std::string loop = std::string("NETSCAPE2.0\x03\x01\x00\x00", 15);
+    EXPECT_NE(bytes.find(loop), std::string::npos);
+
+    const std::string rgb = run(std::string(OVIX_FFMPEG) + " -v error -i " + quoted(path) + " -pix_fmt rgb24 -f rawvideo -");
+    const std::size_t frameBytes = std::size_t(kWidth) * kHeight * 3;
+    ASSERT_EQ(rgb.size(), frameBytes * kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        const double db = psnr(pictures[std::size_t(i)], reinterpret_cast<const std::uint8_t*>(rgb.data()) + frameBytes * std::size_t(i));
+        EXPECT_GT(db, 38.0) << "frame " << i; // 43 dB measured; a fixed palette loses several
     }
 }
 
@@ -492,6 +594,7 @@ TEST(VideoWriter, FormatsAndLoopingTurns)
     EXPECT_EQ(video::videoFormatOf("a/spin.mp4"), VideoFormat::Mp4);
     EXPECT_EQ(video::videoFormatOf("SPIN.M4V"), VideoFormat::Mp4);
     EXPECT_EQ(video::videoFormatOf("spin.WebM"), VideoFormat::WebM);
+    EXPECT_EQ(video::videoFormatOf("spin.Gif"), VideoFormat::Gif);
     EXPECT_EQ(video::videoFormatOf("spin.png"), std::nullopt);
     EXPECT_EQ(video::videoFormatOf("mp4"), std::nullopt);
 
