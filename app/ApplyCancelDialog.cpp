@@ -36,8 +36,7 @@ QRect fittedLabelPlace(const QLabel* l, const QRect& place, int dialogWidth)
 
 } // namespace
 
-TApplyCancelDialog::TApplyCancelDialog(QWidget* parent, const QString& name, const QString& title,
-                                       QSize clientSize)
+TApplyCancelDialog::TApplyCancelDialog(QWidget* parent, const QString& name, const QString& title, QSize clientSize)
     : QDialog(parent)
 {
     setObjectName(name);

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int kInset = 3;      // frame (1) and padding (2) around the two fields
+constexpr int kInset = 3; // frame (1) and padding (2) around the two fields
 constexpr int kStripWidth = 14;
-constexpr int kGap = 4;        // between the square and the strip
+constexpr int kGap = 4; // between the square and the strip
 constexpr int kMarkerRadius = 4;
 
 //! Position along a field of n pixels as a fraction 0..1, clamped: a drag may leave the field.
@@ -38,8 +38,7 @@ constexpr int kMarkerRadius = 4;
 
 } // namespace
 
-TColorPickerHSV::TColorPickerHSV(QWidget* parent)
-    : QWidget(parent)
+TColorPickerHSV::TColorPickerHSV(QWidget* parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -242,8 +241,7 @@ void TColorPickerHSV::paintEvent(QPaintEvent* /*event*/)
     p.drawLine(strip.left() - 2, hueY, strip.right() + 2, hueY);
 
     // The selection marker: two rings leave the chosen pixel itself visible.
-    const QPoint marker(sq.left() + offsetOf(m_s, sq.width()),
-                        sq.top() + offsetOf(1.0f - m_v, sq.height()));
+    const QPoint marker(sq.left() + offsetOf(m_s, sq.width()), sq.top() + offsetOf(1.0f - m_v, sq.height()));
     p.setClipRect(sq);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);

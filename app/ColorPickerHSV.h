@@ -49,7 +49,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    enum class Drag { None, Square, Hue };
+    enum class Drag
+    {
+        None,
+        Square,
+        Hue
+    };
 
     void pickInSquare(QPoint pos);
     void pickHue(QPoint pos);

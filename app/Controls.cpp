@@ -16,8 +16,7 @@
 #include <cstdlib>
 
 TPanel::TPanel(QWidget* parent, int designWidth) : QFrame(parent), m_designWidth(designWidth)
-{
-}
+{ }
 
 void TPanel::place(QWidget* child, int left, int top, int width, int height, Anchor anchor)
 {
@@ -104,20 +103,14 @@ void TRatioSteps::actionTriggered(int action)
     Size size = Size::Small;
     bool up = true;
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        up = false;
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        size = Size::Page;
-        break;
+    case QAbstractSlider::SliderSingleStepAdd: break;
+    case QAbstractSlider::SliderSingleStepSub: up = false; break;
+    case QAbstractSlider::SliderPageStepAdd: size = Size::Page; break;
     case QAbstractSlider::SliderPageStepSub:
         size = Size::Page;
         up = false;
         break;
-    default:
-        return;
+    default: return;
     }
     // The bar has moved its slider position by its own step and takes it as its value once this
     // returns; the step is replaced here.

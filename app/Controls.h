@@ -18,7 +18,12 @@ class TPanel : public QFrame
 {
     Q_OBJECT
 public:
-    enum Anchor { AnchorLeft = 1, AnchorRight = 2, AnchorLeftRight = AnchorLeft | AnchorRight };
+    enum Anchor
+    {
+        AnchorLeft = 1,
+        AnchorRight = 2,
+        AnchorLeftRight = AnchorLeft | AnchorRight
+    };
 
     //! designWidth is the panel's width for which the children's geometries are given.
     explicit TPanel(QWidget* parent = nullptr, int designWidth = 924);

@@ -6,9 +6,9 @@
 #include <QFont>
 #include <QPainter>
 #include <QPalette>
-#include <QStyleOption>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace {
 
@@ -93,5 +93,4 @@ void applyDarkStyle()
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(12);
     QApplication::setFont(font);
-
 }

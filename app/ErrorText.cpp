@@ -3,8 +3,8 @@
 // What the window says of an error, in its language.
 #include "app/ErrorText.h"
 
-#include "base/FileError.h"
 #include "app/PictureFolder.h"
+#include "base/FileError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,8 +31,9 @@ QString fileErrorText(const files::FileError& error)
     case files::FileError::WriteFile:
         return QCoreApplication::translate("errors", "Impossible d'écrire dans le fichier « %1 »").arg(path);
     case files::FileError::InvalidName:
-        return QCoreApplication::translate("errors", "Le nom « %1 » ne peut pas être utilisé : un nom d'ovix "
-                                                     "prédéfini ne peut contenir ni saut de ligne ni « ] ».")
+        return QCoreApplication::translate("errors",
+                                           "Le nom « %1 » ne peut pas être utilisé : un nom d'ovix "
+                                           "prédéfini ne peut contenir ni saut de ligne ni « ] ».")
             .arg(error.path());
     }
     return QString::fromUtf8(error.what());

@@ -35,4 +35,3 @@ void guarded(F&& body) noexcept
 }
 
 } // namespace gui
-

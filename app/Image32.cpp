@@ -56,8 +56,8 @@ void TImage32::paintEvent(QPaintEvent* event)
         // picture lands on one pixel of the screen: the scale undone leaves a plain copy, never a
         // stretched one.
         painter.setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
-        const QRect exposed = QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio)
-                                  .toAlignedRect();
+        const QRect exposed =
+            QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio).toAlignedRect();
         const QRect pictureRect(0, 0, Bitmap.Width(), Bitmap.Height());
         if (!Bitmap.Empty()) {
             const QImage image(reinterpret_cast<const uchar*>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(),

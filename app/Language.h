@@ -11,15 +11,19 @@
 
 namespace language {
 
-enum class Language { French, English };
+enum class Language
+{
+    French,
+    English
+};
 
 //! What decides the language when neither --lang nor OVIX_LANG does: the locale variables as the C
 //! library reads them for messages, and GNU's LANGUAGE list of preferred languages.
 struct Locale
 {
-    QString lcAll;       //!< LC_ALL
-    QString lcMessages;  //!< LC_MESSAGES
-    QString lang;        //!< LANG
+    QString lcAll;        //!< LC_ALL
+    QString lcMessages;   //!< LC_MESSAGES
+    QString lang;         //!< LANG
     QString languageList; //!< LANGUAGE, "fr:en"
 };
 

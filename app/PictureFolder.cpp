@@ -216,28 +216,22 @@ QString reasonText(int error)
 {
     switch (error) {
     case EACCES:
-    case EPERM:
-        return QCoreApplication::translate("pictures", "permission refusée");
-    case ENOENT:
-        return QCoreApplication::translate("pictures", "le dossier ou l'un de ses parents n'existe pas");
-    case ENOTDIR:
-        return QCoreApplication::translate("pictures", "un fichier occupe la place d'un dossier");
-    case EROFS:
-        return QCoreApplication::translate("pictures", "système de fichiers en lecture seule");
-    case ENOSPC:
-        return QCoreApplication::translate("pictures", "plus de place sur le disque");
-    case EFBIG:
-        return QCoreApplication::translate("pictures", "fichier trop grand");
-    default:
-        return systemText(error);
+    case EPERM: return QCoreApplication::translate("pictures", "permission refusée");
+    case ENOENT: return QCoreApplication::translate("pictures", "le dossier ou l'un de ses parents n'existe pas");
+    case ENOTDIR: return QCoreApplication::translate("pictures", "un fichier occupe la place d'un dossier");
+    case EROFS: return QCoreApplication::translate("pictures", "système de fichiers en lecture seule");
+    case ENOSPC: return QCoreApplication::translate("pictures", "plus de place sur le disque");
+    case EFBIG: return QCoreApplication::translate("pictures", "fichier trop grand");
+    default: return systemText(error);
     }
 }
 
 QString folderRefused(const QString& folder, int error, bool making, const QString& reason)
 {
     const QString why = error == 0 && !reason.isEmpty() ? reason : reasonText(error);
-    const QString text = making ? QCoreApplication::translate("pictures", "Impossible de créer le dossier « %1 » : %2")
-                                : QCoreApplication::translate("pictures", "Impossible d'écrire dans le dossier « %1 » : %2");
+    const QString text = making
+        ? QCoreApplication::translate("pictures", "Impossible de créer le dossier « %1 » : %2")
+        : QCoreApplication::translate("pictures", "Impossible d'écrire dans le dossier « %1 » : %2");
     return text.arg(QDir::toNativeSeparators(folder), why);
 }
 

@@ -16,9 +16,9 @@ namespace startoptions {
 //! What the command line asks for.
 struct Start
 {
-    QString file;                 //!< the file to open; empty: a new cluster
-    std::optional<int> exitCode;  //!< set: stop with this code, after printing text
-    QString text;                 //!< to print on the standard output (exit 0) or error (otherwise)
+    QString file;                //!< the file to open; empty: a new cluster
+    std::optional<int> exitCode; //!< set: stop with this code, after printing text
+    QString text;                //!< to print on the standard output (exit 0) or error (otherwise)
 };
 
 //! Reads the arguments the program was started with (the program's name first, Qt's own options

@@ -9,12 +9,12 @@
 #include "app/FormParts.h"
 #include "app/FramePacing.h"
 #include "app/HandlerGuard.h"
-#include "history/ImageHistoryManager.h"
 #include "app/Image32.h"
-#include "presets/IniPresets.h"
-#include "render/PictureReplay.h"
 #include "folders/ProgramFiles.h"
+#include "history/ImageHistoryManager.h"
+#include "presets/IniPresets.h"
 #include "presets/TextNumbers.h"
+#include "render/PictureReplay.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -122,13 +122,14 @@ QString TFrmMain::startupSetFolder()
     QStringList searched;
     for (const QString& folder : m_folders.setLookupFolders())
         searched << QDir::toNativeSeparators(folder);
-    gui::showError(QCoreApplication::translate("ovix",
-                                               "Le jeu d'étoiles « %1 » est introuvable. Dossiers cherchés : %2. "
-                                               "L'ovix est dessinée en pixels%3.")
-                       .arg(kStartupSpriteSet, searched.join(QStringLiteral(", ")),
-                            others.isEmpty() ? QString()
-                                             : QCoreApplication::translate("ovix", " ; jeu d'étoiles en bitmap : « %1 »")
-                                                   .arg(others.front())));
+    gui::showError(
+        QCoreApplication::translate("ovix",
+                                    "Le jeu d'étoiles « %1 » est introuvable. Dossiers cherchés : %2. "
+                                    "L'ovix est dessinée en pixels%3.")
+            .arg(kStartupSpriteSet, searched.join(QStringLiteral(", ")),
+                 others.isEmpty()
+                     ? QString()
+                     : QCoreApplication::translate("ovix", " ; jeu d'étoiles en bitmap : « %1 »").arg(others.front())));
     return standIn;
 }
 
@@ -149,9 +150,8 @@ void TFrmMain::FormResize()
         Image32bits->Bitmap.Clear(clBlack32);
         Image32bits->Bitmap.Changed();
     }
-    labelImageDimension->setText(tr("Dimension : %1x%2 pixels")
-                                     .arg(Image32bits->Bitmap.Width())
-                                     .arg(Image32bits->Bitmap.Height()));
+    labelImageDimension->setText(
+        tr("Dimension : %1x%2 pixels").arg(Image32bits->Bitmap.Width()).arg(Image32bits->Bitmap.Height()));
 }
 
 void TFrmMain::FormKeyPress(QChar key)
@@ -418,8 +418,8 @@ void TFrmMain::ButtonReloadIniOvixPredefiniClick()
 
 void TFrmMain::ButtonSaveAsOvixPredefiniClick()
 {
-    const QString name = QInputDialog::getText(this, tr("Ovix d'étoiles"), tr("Nom désiré"), QLineEdit::Normal,
-                                               QString());
+    const QString name =
+        QInputDialog::getText(this, tr("Ovix d'étoiles"), tr("Nom désiré"), QLineEdit::Normal, QString());
     if (name.trimmed().isEmpty())
         return;
     const auto bars = presetBars();

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "app/AnimationDrift.h"
-#include "render/PictureDocument.h"
-#include "recipes/PictureRecipe.h"
-#include "folders/ProgramFolders.h"
 #include "engine/globularCluster3D.h"
+#include "folders/ProgramFolders.h"
+#include "recipes/PictureRecipe.h"
+#include "render/PictureDocument.h"
 
 #include <QMainWindow>
 #include <QPoint>

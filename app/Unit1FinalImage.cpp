@@ -6,15 +6,15 @@
 
 #include "app/FormParts.h"
 #include "app/Image32.h"
-#include "raster/ImageFile.h"
-#include "history/ImageHistoryManager.h"
 #include "app/PictureFolder.h"
-#include "recipes/PictureRecipe.h"
-#include "folders/ProgramFiles.h"
-#include "raster/Rounding.h"
-#include "presets/TextNumbers.h"
 #include "app/addNoiseBackGround.h"
 #include "app/teinteOvix.h"
+#include "folders/ProgramFiles.h"
+#include "history/ImageHistoryManager.h"
+#include "presets/TextNumbers.h"
+#include "raster/ImageFile.h"
+#include "raster/Rounding.h"
+#include "recipes/PictureRecipe.h"
 
 #include <QComboBox>
 #include <QCursor>

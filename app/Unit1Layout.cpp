@@ -9,8 +9,8 @@
 #include "app/FormParts.h"
 #include "app/HandlerGuard.h"
 #include "app/Image32.h"
-#include "presets/IniPresets.h"
 #include "app/WindowPlacement.h"
+#include "presets/IniPresets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,9 +71,8 @@ TPanel* optionPanel(QWidget* area, const char* name, int height, QLabel*& title,
 
 TFrmMain::TFrmMain(const QString& programFolder, QWidget* parent)
     : QMainWindow(parent),
-      m_folders(programFolder.isEmpty()
-                    ? folders::ProgramFolders::forExecutable(QCoreApplication::applicationDirPath())
-                    : folders::ProgramFolders::portable(programFolder)),
+      m_folders(programFolder.isEmpty() ? folders::ProgramFolders::forExecutable(QCoreApplication::applicationDirPath())
+                                        : folders::ProgramFolders::portable(programFolder)),
       m_document(m_folders.setLookupFolders())
 {
     setObjectName(QStringLiteral("FrmMain"));
@@ -117,8 +116,8 @@ void TFrmMain::placeOnScreen()
     // Below this the bottom bar's buttons no longer fit beside each other, and the picture with an
     // open panel keeps a few hundred rows.
     const QSize floor(std::max(Panel1->minimumSizeHint().width(), 640), kBottomBarHeight + 360);
-    const placement::Placement place =
-        placement::placeWindow(QSize(kDesignWidth, kDesignHeight), minimumSize(), floor, screen->availableGeometry(), frame);
+    const placement::Placement place = placement::placeWindow(QSize(kDesignWidth, kDesignHeight), minimumSize(), floor,
+                                                              screen->availableGeometry(), frame);
     setMinimumSize(place.minimum);
     resize(place.inside.size());
     move(place.inside.topLeft() - QPoint(frame.left(), frame.top()));
@@ -217,15 +216,16 @@ void TFrmMain::buildPictureArea()
 
 void TFrmMain::buildPanelOptionOvixEtoiles()
 {
-    TPanel* p = optionPanel(PanelBackImage, "PanelOptionOvixEtoiles", kHeightPanelOptionOvixEtoiles, Label15,
-                            "Label15", tr("Propriétés de l'ovix d'étoiles"), QRect(8, 5, 300, 18), BitBtn4,
-                            "BitBtn4", QRect(kDesignWidth - 32, 4, 25, 25));
+    TPanel* p = optionPanel(PanelBackImage, "PanelOptionOvixEtoiles", kHeightPanelOptionOvixEtoiles, Label15, "Label15",
+                            tr("Propriétés de l'ovix d'étoiles"), QRect(8, 5, 300, 18), BitBtn4, "BitBtn4",
+                            QRect(kDesignWidth - 32, 4, 25, 25));
     PanelOptionOvixEtoiles = p;
 
     Label5 = label(p, "Label5", tr("Model :"));
     p->place(Label5, 8, 34, 50, 18);
     RadioButtonModelPlummer = radioButton(p, "RadioButtonModelPlummer", tr("Plummer"));
-    RadioButtonModelPlummer->setToolTip(tr("La formule de Plummer est celle utilisé pour étudier les ovix globulaires"));
+    RadioButtonModelPlummer->setToolTip(
+        tr("La formule de Plummer est celle utilisé pour étudier les ovix globulaires"));
     RadioButtonModelPlummer->setChecked(true);
     p->place(RadioButtonModelPlummer, 62, 32, 86, 22);
     RadioButtonModelGenerique = radioButton(p, "RadioButtonModelGenerique", tr("Générique (ovix plus compacte)"));
@@ -236,8 +236,8 @@ void TFrmMain::buildPanelOptionOvixEtoiles()
     Label6 = label(p, "Label6", tr("Exemples d'ovix prédéfini :"));
     p->place(Label6, 398, 34, 170, 18);
     ComboBoxExempleOvix = dropDownList(p, "ComboBoxExempleOvix",
-                                       {tr("Sélection..."), tr("Style M13"), tr("Style Omega Century"),
-                                        tr("Style M3"), tr("Style M37"), tr("Ovix ouvert"), tr("Etalé")},
+                                       {tr("Sélection..."), tr("Style M13"), tr("Style Omega Century"), tr("Style M3"),
+                                        tr("Style M37"), tr("Ovix ouvert"), tr("Etalé")},
                                        20);
     p->place(ComboBoxExempleOvix, 570, 31, 190, 24);
     ButtonReloadIniOvixPredefini = button(p, "ButtonReloadIniOvixPredefini", QStringLiteral("R"),
@@ -260,10 +260,13 @@ void TFrmMain::buildPanelOptionOvixEtoiles()
     // The ranges are the preset keys', so that a preset read without the window is limited alike.
     const auto& keys = presets::kPresetKeys;
     const BarRow rows[] = {
-        {Label1, "Label1", QT_TR_NOOP("Nbr. étoiles :"), ScrollBarNbrEtoiles, "ScrollBarNbrEtoiles", keys[0].minimum, keys[0].maximum, 30000},
-        {Label2, "Label2", QT_TR_NOOP("Diamètre :"), ScrollBarDiametre, "ScrollBarDiametre", keys[1].minimum, keys[1].maximum, 1},
+        {Label1, "Label1", QT_TR_NOOP("Nbr. étoiles :"), ScrollBarNbrEtoiles, "ScrollBarNbrEtoiles", keys[0].minimum,
+         keys[0].maximum, 30000},
+        {Label2, "Label2", QT_TR_NOOP("Diamètre :"), ScrollBarDiametre, "ScrollBarDiametre", keys[1].minimum,
+         keys[1].maximum, 1},
         {Label4, "Label4", QT_TR_NOOP("Zoom :"), ScrollBarZoom, "ScrollBarZoom", keys[2].minimum, keys[2].maximum, 30},
-        {Label9, "Label9", QT_TR_NOOP("Étalement :"), ScrollBarEtalement, "ScrollBarEtalement", keys[3].minimum, keys[3].maximum, 66},
+        {Label9, "Label9", QT_TR_NOOP("Étalement :"), ScrollBarEtalement, "ScrollBarEtalement", keys[3].minimum,
+         keys[3].maximum, 66},
     };
     int top = 62;
     for (const BarRow& row : rows) {
@@ -280,8 +283,8 @@ void TFrmMain::buildPanelOptionOvixEtoiles()
     new TRatioSteps(ScrollBarZoom);
     // The spread bar is shorter: "D" stands at its right end.
     p->place(ScrollBarEtalement, 100, 128, kDesignWidth - 146, 18, TPanel::AnchorLeftRight);
-    Button2 = button(p, "Button2", QStringLiteral("D"),
-                     tr("Valeur par défaut pour les ovix selon le model d'ovix en cours"));
+    Button2 =
+        button(p, "Button2", QStringLiteral("D"), tr("Valeur par défaut pour les ovix selon le model d'ovix en cours"));
     p->place(Button2, kDesignWidth - 40, 125, 30, 24, TPanel::AnchorRight);
 
     // The seed of the cluster shown, in the free space of the title row, to read and copy.
@@ -296,9 +299,9 @@ void TFrmMain::buildPanelOptionOvixEtoiles()
 
 void TFrmMain::buildPanelOptionsAvantPlan()
 {
-    TPanel* p = optionPanel(PanelBackImage, "PanelOptionsAvantPlan", kHeightPanelOptionsAvantPlan, Label14,
-                            "Label14", tr("Options fond du ciel et étoiles en avant plan"), QRect(11, 6, 282, 20),
-                            BitBtn3, "BitBtn3", QRect(892, 6, 25, 25));
+    TPanel* p = optionPanel(PanelBackImage, "PanelOptionsAvantPlan", kHeightPanelOptionsAvantPlan, Label14, "Label14",
+                            tr("Options fond du ciel et étoiles en avant plan"), QRect(11, 6, 282, 20), BitBtn3,
+                            "BitBtn3", QRect(892, 6, 25, 25));
     PanelOptionsAvantPlan = p;
     p->setToolTip(tr("Redessine l'ovix pour recommencer"));
     fitLabel(Label14, 282);
@@ -316,19 +319,19 @@ void TFrmMain::buildPanelOptionsAvantPlan()
     fitLabel(Label20, 166);
     ComboBoxImageHistory = dropDownList(p, "ComboBoxImageHistory", {}, 10);
     ComboBoxImageHistory->setToolTip(tr("Sélectionner une version précédante. Note : Si vous quitter ce panneau ou "
-                                          "redimensionner l'application, l'historique sera vidé."));
+                                        "redimensionner l'application, l'historique sera vidé."));
     p->place(ComboBoxImageHistory, 596, 6, 96, 22);
-    ButtonSupprimerHistorique = button(p, "ButtonSupprimerHistorique", QStringLiteral("S"),
-                                       tr("Vidé l'historique pour libérer la mémoire"));
+    ButtonSupprimerHistorique =
+        button(p, "ButtonSupprimerHistorique", QStringLiteral("S"), tr("Vidé l'historique pour libérer la mémoire"));
     p->place(ButtonSupprimerHistorique, 696, 5, 25, 25);
 
     placeLabel(Label12, "Label12", tr("Fond du ciel :"), 11, 37, 150);
-    ButtonBruitCCD = button(p, "ButtonBruitCCD", tr("Ajouter du bruit CCD..."),
-                            tr("Ajouter du bruit thermique comme un vrai CCD "));
+    ButtonBruitCCD =
+        button(p, "ButtonBruitCCD", tr("Ajouter du bruit CCD..."), tr("Ajouter du bruit thermique comme un vrai CCD "));
     p->place(ButtonBruitCCD, 9, 55, 154, 24);
     placeLabel(Label10, "Label10", tr("Étoiles (pixels) :"), 187, 37, 88);
-    ButtonAddEtoileAvantPlanPixels = button(p, "ButtonAddEtoileAvantPlanPixels", tr("Ajouter"),
-                                            tr("Ajouter des étoiles sous forme de pixels"));
+    ButtonAddEtoileAvantPlanPixels =
+        button(p, "ButtonAddEtoileAvantPlanPixels", tr("Ajouter"), tr("Ajouter des étoiles sous forme de pixels"));
     p->place(ButtonAddEtoileAvantPlanPixels, 185, 55, 83, 24);
     placeLabel(Label8, "Label8", tr("Sélection d'étoiles (bitmap) :"), 288, 37, 236);
     ComboBoxTypeEtoilesAvantPlan = dropDownList(p, "ComboBoxTypeEtoilesAvantPlan", {}, 20);
@@ -336,9 +339,9 @@ void TFrmMain::buildPanelOptionsAvantPlan()
     p->place(ComboBoxTypeEtoilesAvantPlan, 286, 56, 237, 22);
     placeLabel(Label17, "Label17", tr("Nombre d'étoiles :"), 529, 37, 120);
     // 510 and 2024 stand in the list as they are, not 512 and 2048.
-    ComboBoxNbrEtoiles = dropDownList(p, "ComboBoxNbrEtoiles",
-                                      {"1", "2", "4", "8", "16", "32", "64", "128", "256", "510", "1024", "2024", "4096"},
-                                      25);
+    ComboBoxNbrEtoiles =
+        dropDownList(p, "ComboBoxNbrEtoiles",
+                     {"1", "2", "4", "8", "16", "32", "64", "128", "256", "510", "1024", "2024", "4096"}, 25);
     p->place(ComboBoxNbrEtoiles, 529, 56, 50, 22);
     ButtonAddEtoileAvantPlan =
         button(p, "ButtonAddEtoileAvantPlan", tr("Ajouter"), tr("Ajouter des étoiles en avant plan"));
@@ -352,9 +355,9 @@ void TFrmMain::buildPanelOptionsAvantPlan()
     // The note names the two buttons in double quotes and has two blanks before "pour enregistrer".
     Label11 = label(p, "Label11",
                     tr("Note : Ces options sont disponibles quand il n'y a pas d'animation. Utilisez cette "
-                         "section pour produire une image finale. Utiliser le bouton \"Redessiner l'ovix\" "
-                         "pour recommencer ou \"Sauvegarder\"  pour enregistrer l'image actuelle. ATTENTION : "
-                         "Ajuster la taille de la fenètre en premier, si vous comptez sauvegarder l'image."));
+                       "section pour produire une image finale. Utiliser le bouton \"Redessiner l'ovix\" "
+                       "pour recommencer ou \"Sauvegarder\"  pour enregistrer l'image actuelle. ATTENTION : "
+                       "Ajuster la taille de la fenètre en premier, si vous comptez sauvegarder l'image."));
     Label11->setWordWrap(true);
     {
         QFont f = Label11->font();
@@ -385,8 +388,8 @@ void TFrmMain::buildPanelTypeOvix()
     RadioButtonPixel->setChecked(true);
     p->place(RadioButtonPixel, 8, 32, 72, 22);
     ComboBoxPixelColor = dropDownList(p, "ComboBoxPixelColor",
-                                      {tr("Teinte de gris"), tr("Teine bleue"), tr("Teine rouge"),
-                                       tr("Bleu-gris"), tr("En couleur!"), tr("Jaune-Orange")},
+                                      {tr("Teinte de gris"), tr("Teine bleue"), tr("Teine rouge"), tr("Bleu-gris"),
+                                       tr("En couleur!"), tr("Jaune-Orange")},
                                       20);
     p->place(ComboBoxPixelColor, 82, 32, 170, 24);
     RadioButtonRealiste = radioButton(p, "RadioButtonRealiste", tr("Bitmap"));
@@ -400,7 +403,7 @@ void TFrmMain::buildPanelTypeOvix()
     p->place(Label3, 610, 35, 70, 18);
     ComboBoxBrightness = dropDownList(p, "ComboBoxBrightness",
                                       {"-120", "-110", "-100", "-90", "-80", "-70", "-60", "-50", "-40", "-30", "-20",
-                                       "-10", "0", "+10", "+20", "+30", "+40", "+50", "+60", "+70", "+80"},
+                                       "-10",  "0",    "+10",  "+20", "+30", "+40", "+50", "+60", "+70", "+80"},
                                       40);
     ComboBoxBrightness->setEnabled(false);
     p->place(ComboBoxBrightness, 682, 32, 80, 24);
@@ -480,13 +483,11 @@ void TFrmMain::connectHandlers()
     on(ComboBoxTypeEtoilesOvix, &QComboBox::activated, &TFrmMain::ComboBoxTypeEtoilesOvixClick);
     on(ComboBoxBrightness, &QComboBox::activated, &TFrmMain::ComboBoxBrightnessChange);
 
-    connect(Image32bits, &TImage32::mouseDown, this,
-            [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-                guarded([=, this] { Image32bitsMouseDown(x, y); });
-            });
-    connect(Image32bits, &TImage32::mouseMove, this, [this](Qt::KeyboardModifiers, int x, int y) {
-        guarded([=, this] { Image32bitsMouseMove(x, y); });
+    connect(Image32bits, &TImage32::mouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        guarded([=, this] { Image32bitsMouseDown(x, y); });
     });
+    connect(Image32bits, &TImage32::mouseMove, this,
+            [this](Qt::KeyboardModifiers, int x, int y) { guarded([=, this] { Image32bitsMouseMove(x, y); }); });
     connect(Image32bits, &TImage32::mouseUp, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
         guarded([=, this] { Image32bitsMouseUp(x, y); });
     });

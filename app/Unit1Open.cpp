@@ -8,10 +8,10 @@
 #include "app/Controls.h"
 #include "app/HandlerGuard.h"
 #include "app/Image32.h"
+#include "folders/ProgramFiles.h"
 #include "history/ImageHistoryManager.h"
 #include "render/PictureFiles.h"
 #include "render/PictureReplay.h"
-#include "folders/ProgramFiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,9 +47,8 @@ QString say(const char* text)
 
 [[noreturn]] void refuse(const QString& path, const QString& reason)
 {
-    throw std::runtime_error(say("Impossible d'ouvrir « %1 » : %2")
-                                 .arg(QDir::toNativeSeparators(path), reason)
-                                 .toStdString());
+    throw std::runtime_error(
+        say("Impossible d'ouvrir « %1 » : %2").arg(QDir::toNativeSeparators(path), reason).toStdString());
 }
 
 //! The recipe of a file: the file itself (.json), the text a PNG carries, or the recipe beside a
@@ -74,9 +73,10 @@ recipes::PictureRecipe recipeOfFile(const QString& path)
     } catch (const recipes::RecipeError& e) {
         refuse(path, QString::fromUtf8(e.what()));
     }
-    refuse(path, say("aucune recette dans le fichier ni à côté (%1).")
-                     .arg(QDir::toNativeSeparators(
-                         QDir(info.path()).filePath(info.completeBaseName() + QStringLiteral(".json")))));
+    refuse(path,
+           say("aucune recette dans le fichier ni à côté (%1).")
+               .arg(QDir::toNativeSeparators(
+                   QDir(info.path()).filePath(info.completeBaseName() + QStringLiteral(".json")))));
 }
 
 //! A bar's position for a value, within its range.
@@ -198,8 +198,8 @@ void TFrmMain::showRecipeValues(const recipes::PictureRecipe& recipe)
         ComboBoxBrightness->setCurrentIndex(brightness);
 
     QRadioButton* mode = recipe.mode == recipes::DrawMode::Sprites ? RadioButtonRealiste
-                         : recipe.mode == recipes::DrawMode::Photo ? RadioButtonPhoto
-                                                                    : RadioButtonPixel;
+        : recipe.mode == recipes::DrawMode::Photo                  ? RadioButtonPhoto
+                                                                   : RadioButtonPixel;
     mode->setChecked(true);
     if (recipe.mode == recipes::DrawMode::Photo) {
         SpinBoxExposition->setValue(recipe.photo.params.exposure);

@@ -28,8 +28,8 @@ TFrmAddNoiseBackGround::TFrmAddNoiseBackGround(QWidget* parent)
     // The sixteenth item repeats 26 on purpose (where 36 would be expected): the list has always
     // read so and picking it gives a mean of 26.
     ComboBoxBruitMoyenne = dropDownList(this, "ComboBoxBruitMoyenne",
-                                        {"5", "7", "10", "12", "14", "16", "18", "20", "22", "24", "26", "28",
-                                         "30", "32", "34", "26", "38", "40", "50"},
+                                        {"5", "7", "10", "12", "14", "16", "18", "20", "22", "24", "26", "28", "30",
+                                         "32", "34", "26", "38", "40", "50"},
                                         20);
     ComboBoxBruitMoyenne->setGeometry(8, 29, 113, 22);
 

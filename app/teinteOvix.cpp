@@ -31,8 +31,7 @@ QComboBox* comboBox(QWidget* parent, const char* name, const QRect& place, const
 } // namespace
 
 TFrmTeinteOvix::TFrmTeinteOvix(QWidget* parent)
-    : TApplyCancelDialog(parent, QStringLiteral("FrmTeinteOvix"), tr("Teindre légèrement l'ovix"),
-                         QSize(270, 272))
+    : TApplyCancelDialog(parent, QStringLiteral("FrmTeinteOvix"), tr("Teindre légèrement l'ovix"), QSize(270, 272))
 {
 
     // Controls that take the focus are created in tab order: the focus chain then starts from

@@ -17,7 +17,8 @@ AtomicFile::AtomicFile(const QString& path) : m_path(path), m_file(path)
 
 void AtomicFile::fail() const
 {
-    throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2").arg(m_path, m_file.errorString()).toStdString());
+    throw std::runtime_error(
+        QStringLiteral("Cannot write file \"%1\". %2").arg(m_path, m_file.errorString()).toStdString());
 }
 
 void AtomicFile::write(const char* data, qint64 size)

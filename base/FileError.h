@@ -14,7 +14,8 @@ namespace files {
 class FileError : public std::runtime_error
 {
 public:
-    enum Kind {
+    enum Kind
+    {
         CreateFolder, //!< path is the folder that could not be made
         CopyFile,     //!< path is the file copied, target where it was to go
         ReadFile,     //!< path is the file that could not be read
@@ -25,14 +26,9 @@ public:
     //! error is the errno value when the system gave one, 0 otherwise; reason is the system's text.
     FileError(Kind kind, const QString& path, const QString& target, int error, const QString& reason,
               const QString& text)
-        : std::runtime_error(text.toStdString()),
-          m_kind(kind),
-          m_path(path),
-          m_target(target),
-          m_error(error),
+        : std::runtime_error(text.toStdString()), m_kind(kind), m_path(path), m_target(target), m_error(error),
           m_reason(reason)
-    {
-    }
+    { }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] const QString& path() const { return m_path; }

@@ -76,8 +76,8 @@ public:
         // A width beyond 31 bits (only from ranges spanning most of the int32 values) cannot go through
         // randomInt; a plain modulo of 64 random bits is uniform enough there.
         const std::int64_t offset = width <= INT32_MAX
-                                        ? randomInt(static_cast<std::int32_t>(width))
-                                        : static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(width));
+            ? randomInt(static_cast<std::int32_t>(width))
+            : static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(width));
         return static_cast<std::int32_t>(low + offset); // low + offset < max(a, b)
     }
 

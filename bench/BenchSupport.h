@@ -5,8 +5,8 @@
 #pragma once
 
 #include "engine/KernelSet.h"
-#include "render/PictureReplay.h"
 #include "engine/globularCluster3D.h"
+#include "render/PictureReplay.h"
 
 #include "../tests/support/TempDir.h"
 

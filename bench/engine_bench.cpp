@@ -11,8 +11,8 @@
 // also reported as its median against the floor's median measured just before it (x_floor):
 //   ./build/release/bench/ovix_bench --benchmark_filter='Floor|Frame' --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
-#include "engine/PixelKernels.h"
 #include "base/Random.h"
+#include "engine/PixelKernels.h"
 #include "engine/RotationKernels.h"
 #include "engine/SpriteKernels.h"
 #include "engine/globularCluster3D.h"
@@ -30,9 +30,9 @@
 
 namespace {
 
+using benchsupport::kernelOfArgument;
 using benchsupport::kHeight;
 using benchsupport::kWidth;
-using benchsupport::kernelOfArgument;
 using benchsupport::makeStarImage;
 constexpr std::int32_t kStars = 100000;
 constexpr std::int32_t kDiametre = 13;

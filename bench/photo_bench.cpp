@@ -22,8 +22,8 @@
 // OVIX_PHOTO_PNG=FILE in the environment writes the window scene's photographic frame (angles 0)
 // there as a PNG (and its middle 600 x 400 pixels as FILE-core.png), for a person to look at; OVIX_PHOTO_SET="stretch=40 sky=10 ..." changes the
 // scene's parameters first (any PhotoParams field of a number, by its name).
-#include "engine/PhotoRender.h"
 #include "base/Random.h"
+#include "engine/PhotoRender.h"
 #include "engine/globularCluster3D.h"
 
 #include "BenchSupport.h"
@@ -62,7 +62,8 @@ struct PhotoScene
         // The population's numbers follow the positions' in the same generator.
         const photo::PhotoPopulation population(params);
         rng::Generator& g = engine->generator();
-        population.draw(static_cast<std::size_t>(count), [&g] { return g.random(); }, stars);
+        population.draw(
+            static_cast<std::size_t>(count), [&g] { return g.random(); }, stars);
         engine->Rotate(0, 0, 0);
     }
 
@@ -81,12 +82,20 @@ void setFromEnvironment(photo::PhotoParams& p)
     const char* text = std::getenv("OVIX_PHOTO_SET");
     if (!text)
         return;
-    const std::map<std::string, double*> fields{
-        {"age", &p.age},           {"feh", &p.feh},         {"hbColour", &p.hbColour},
-        {"hbSpread", &p.hbSpread}, {"seeing", &p.seeing},   {"beta", &p.beta},
-        {"spikeShare", &p.spikeShare}, {"exposure", &p.exposure}, {"sky", &p.sky},
-        {"gain", &p.gain},         {"readNoise", &p.readNoise}, {"stretch", &p.stretch},
-        {"softening", &p.softening}, {"blackSigmas", &p.blackSigmas}};
+    const std::map<std::string, double*> fields{{"age", &p.age},
+                                                {"feh", &p.feh},
+                                                {"hbColour", &p.hbColour},
+                                                {"hbSpread", &p.hbSpread},
+                                                {"seeing", &p.seeing},
+                                                {"beta", &p.beta},
+                                                {"spikeShare", &p.spikeShare},
+                                                {"exposure", &p.exposure},
+                                                {"sky", &p.sky},
+                                                {"gain", &p.gain},
+                                                {"readNoise", &p.readNoise},
+                                                {"stretch", &p.stretch},
+                                                {"softening", &p.softening},
+                                                {"blackSigmas", &p.blackSigmas}};
     std::istringstream words(text);
     for (std::string word; words >> word;) {
         const auto eq = word.find('=');
@@ -108,8 +117,8 @@ PhotoScene& windowScene()
         setFromEnvironment(s.params);
         if (const char* file = std::getenv("OVIX_PHOTO_PNG"); file && *file) {
             s.frame(2);
-            const QImage image(reinterpret_cast<const uchar*>(s.picture.Bits()), s.picture.Width(),
-                               s.picture.Height(), s.picture.Width() * 4, QImage::Format_ARGB32);
+            const QImage image(reinterpret_cast<const uchar*>(s.picture.Bits()), s.picture.Width(), s.picture.Height(),
+                               s.picture.Width() * 4, QImage::Format_ARGB32);
             image.save(QString::fromLocal8Bit(file), "PNG");
             // And the middle at full size, for the core's detail.
             image.copy(s.picture.Width() / 2 - 300, s.picture.Height() / 2 - 200, 600, 400)

@@ -20,11 +20,11 @@
 // Medians from one run:
 //   ./build/release/bench/ovix_render_bench --benchmark_filter=PhotoRender
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "BenchSupport.h"
+#include "folders/ProgramFolders.h"
 #include "render/CommandLine.h"
 #include "render/PictureReplay.h"
-#include "folders/ProgramFolders.h"
 #include "render/RenderJob.h"
-#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,7 +79,13 @@ void BM_PhotoRenderFrame(benchmark::State& state)
     state.counters["of_60Hz"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrame60HzMs / 1000.0,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PhotoRenderFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_PhotoRenderFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(2.0);
 
 void BM_PhotoRenderStill(benchmark::State& state)
 {
@@ -94,14 +100,22 @@ void BM_PhotoRenderStill(benchmark::State& state)
     }
     state.SetLabel(mode == recipes::DrawMode::Sprites ? "sprites" : "photo");
 }
-BENCHMARK(BM_PhotoRenderStill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_PhotoRenderStill)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
 
 void BM_PhotoRenderFits(benchmark::State& state)
 {
     static const testsupport::TempDir folder("photo-render-bench");
-    const QStringList arguments = {"ovix-render", "-q", "--seed", "1", "--mode", "photo", "--stars", "1000000",
-                                   "--zoom", "16", "--size", "7680x4320", "--threads", "2", "-o",
-                                   QString::fromStdString(folder.file("still.fits"))};
+    const QStringList arguments = {
+        "ovix-render", "-q",    "--seed",  "1",
+        "--mode",      "photo", "--stars", "1000000",
+        "--zoom",      "16",    "--size",  "7680x4320",
+        "--threads",   "2",     "-o",      QString::fromStdString(folder.file("still.fits"))};
     const cli::Request request = cli::parseCommandLine(arguments);
     for (auto _ : state)
         cli::render(request, programFolders());

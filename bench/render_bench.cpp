@@ -15,11 +15,11 @@
 //   ./build/release/bench/ovix_render_bench --benchmark_filter=RenderTurntable
 //       --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
+#include "base/Random.h"
+#include "folders/ProgramFolders.h"
 #include "render/CommandLine.h"
 #include "render/FramePipeline.h"
 #include "render/PictureFiles.h"
-#include "folders/ProgramFolders.h"
-#include "base/Random.h"
 #include "render/RenderJob.h"
 
 #include <benchmark/benchmark.h>
@@ -120,7 +120,8 @@ struct TurntableScene
     }
     void writeFrame(output::PictureFormat format)
     {
-        const QString name = QString::fromStdString(folder.file(format == output::PictureFormat::Bmp ? "f.bmp" : "f.png"));
+        const QString name =
+            QString::fromStdString(folder.file(format == output::PictureFormat::Bmp ? "f.bmp" : "f.png"));
         files::AtomicFile file(name);
         output::writePicture(file, engine->bmpWorking, format, QByteArrayLiteral("{}"), output::PictureOptions{1, 90});
         file.commit();
@@ -146,9 +147,12 @@ void BM_TurntableFrame(benchmark::State& state)
         if (part != 0)
             s.writeFrame(format);
     }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(std::string(format == output::PictureFormat::Bmp ? "BMP" : "PNG level 1") +
-                   (part == 0 ? ", turn and draw" : part == 1 ? ", write" : ", whole frame"));
+                   (part == 0       ? ", turn and draw"
+                        : part == 1 ? ", write"
+                                    : ", whole frame"));
 }
 BENCHMARK(BM_TurntableFrame)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -161,22 +165,38 @@ void BM_RenderTurntable(benchmark::State& state)
     static const testsupport::TempDir folder("render-bench-cli");
     const char* const names[] = {"f%02d.bmp", "f%02d.png", "spin.mp4", "spin.webm"};
     const auto format = static_cast<std::size_t>(state.range(0));
-    const QStringList arguments = {"ovix-render", "-q", "--seed", "1", "--mode", "sprites", "--stars", "100000", "--zoom", "10",
-                                   "--size", "1920x1080", "--threads", QString::number(state.range(2)),
-                                   "--frames", QString::number(kRenderFrames),
-                                   "--no-recipe", "-o", QString::fromStdString(folder.file(names[format]))};
+    const QStringList arguments = {"ovix-render",
+                                   "-q",
+                                   "--seed",
+                                   "1",
+                                   "--mode",
+                                   "sprites",
+                                   "--stars",
+                                   "100000",
+                                   "--zoom",
+                                   "10",
+                                   "--size",
+                                   "1920x1080",
+                                   "--threads",
+                                   QString::number(state.range(2)),
+                                   "--frames",
+                                   QString::number(kRenderFrames),
+                                   "--no-recipe",
+                                   "-o",
+                                   QString::fromStdString(folder.file(names[format]))};
     cli::Request request = cli::parseCommandLine(arguments);
     request.encoders = static_cast<unsigned>(state.range(1));
-    const folders::ProgramFolders programFolders = folders::ProgramFolders::forExecutable(QStringLiteral(OVIX_PROGRAM_DIR));
+    const folders::ProgramFolders programFolders =
+        folders::ProgramFolders::forExecutable(QStringLiteral(OVIX_PROGRAM_DIR));
     for (auto _ : state)
         cli::render(request, programFolders);
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kRenderFrames), benchmark::Counter::kIsRate);
     const char* const labels[] = {"BMP", "PNG level 1", "MP4 (H.264)", "WebM (VP9)"};
     state.SetLabel(std::string(labels[format]) + ", drawn on " + std::to_string(state.range(2)) +
-                   (format >= 2              ? ", drawing while encoding"
-                    : request.encoders == 0 ? ", frame by frame"
-                                            : ", pipeline of " + std::to_string(request.encoders) + " encoder(s)"));
+                   (format >= 2                 ? ", drawing while encoding"
+                        : request.encoders == 0 ? ", frame by frame"
+                                                : ", pipeline of " + std::to_string(request.encoders) + " encoder(s)"));
 }
 BENCHMARK(BM_RenderTurntable)
     ->Args({0, 0, 1})

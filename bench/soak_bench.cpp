@@ -171,24 +171,28 @@ int main(int argc, char** argv)
     std::vector<Action> schedule = {
         {"mode: sprites", [&] { frm->RadioButtonRealiste->click(); }},
         {"bar: stars", [&] { frm->ScrollBarNbrEtoiles->setValue((starsFull = !starsFull) ? 100000 : 99999); }},
-        {"cluster set", [&] {
+        {"cluster set",
+         [&] {
              setNext = (setNext + 1) % frm->ComboBoxTypeEtoilesOvix->count();
              pick(frm->ComboBoxTypeEtoilesOvix, setNext);
          }},
         {"resize: 1280 x 720", [&] { resizePicture(1280, 720); }},
-        {"brightness", [&] {
+        {"brightness",
+         [&] {
              pick(frm->ComboBoxBrightness, frm->ComboBoxBrightness->findText(brightness[brightnessNext]));
              brightnessNext = (brightnessNext + 1) % static_cast<int>(brightness.size());
          }},
         {"bar: diameter", [&] { frm->ScrollBarDiametre->setValue((diameterWide = !diameterWide) ? 14 : 13); }},
         {"mode: pixels", [&] { frm->RadioButtonPixel->click(); }},
         {"resize: 1600 x 900", [&] { resizePicture(1600, 900); }},
-        {"cluster set", [&] {
+        {"cluster set",
+         [&] {
              setNext = (setNext + 1) % frm->ComboBoxTypeEtoilesOvix->count();
              pick(frm->ComboBoxTypeEtoilesOvix, setNext);
          }},
         {"bar: spread", [&] { frm->ScrollBarEtalement->setValue((spreadWide = !spreadWide) ? 70 : 66); }},
-        {"brightness", [&] {
+        {"brightness",
+         [&] {
              pick(frm->ComboBoxBrightness, frm->ComboBoxBrightness->findText(brightness[brightnessNext]));
              brightnessNext = (brightnessNext + 1) % static_cast<int>(brightness.size());
          }},

@@ -53,8 +53,8 @@ struct VideoScene
     {
         picture.SetSize(benchsupport::kWidth, benchsupport::kHeight); // an empty picture takes no copy
         engine->RotateInThreads(0, static_cast<std::int32_t>(f * 8 % 2880), 0, kDrawThreads);
-        engine->DrawRotatedGlobularClusterWithStarsInBands(picture, benchsupport::kWidth / 2,
-                                                           benchsupport::kHeight / 2, 10.0f, kDrawThreads);
+        engine->DrawRotatedGlobularClusterWithStarsInBands(picture, benchsupport::kWidth / 2, benchsupport::kHeight / 2,
+                                                           10.0f, kDrawThreads);
         TColor32* p = picture.Bits();
         for (std::size_t i = 0, n = std::size_t(picture.Width()) * picture.Height(); i < n; ++i)
             p[i] |= 0xFF000000u;
@@ -150,7 +150,8 @@ void BM_VideoTurntable(benchmark::State& state)
     }
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kRunFrames), benchmark::Counter::kIsRate);
-    state.SetLabel(std::string(webm ? "WebM VP9" : "MP4 H.264") + (overlapped ? ", drawn while encoding" : ", plain loop"));
+    state.SetLabel(std::string(webm ? "WebM VP9" : "MP4 H.264") +
+                   (overlapped ? ", drawn while encoding" : ", plain loop"));
 }
 BENCHMARK(BM_VideoTurntable)
     ->ArgsProduct({{0, 1}, {0, 1}})

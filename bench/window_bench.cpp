@@ -12,10 +12,10 @@
 // choice is the machine's cores): the same pictures, the time and processor use they cost.
 #include "app/Controls.h"
 #include "app/Image32.h"
-#include "base/Random.h"
 #include "app/Unit1.h"
 #include "app/addNoiseBackGround.h"
 #include "app/teinteOvix.h"
+#include "base/Random.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -182,9 +182,15 @@ BENCHMARK_CAPTURE(windowFrame, sprites_1_thread, true, 1u)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(windowFrame, sprites_2_threads, true, 2u)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(dragStarBar)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(pacedAnimation, pixels_1_thread, false, 1u)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(pacedAnimation, pixels_2_threads, false, 2u)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(pacedAnimation, pixels_2_threads, false, 2u)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(pacedAnimation, sprites_1_thread, true, 1u)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(pacedAnimation, sprites_2_threads, true, 2u)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(pacedAnimation, sprites_2_threads, true, 2u)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -69,7 +69,8 @@ public:
             Task task{};
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
-                const auto it = std::find_if(m_queue.begin(), m_queue.end(), [&](const Task& t) { return t.left == &left; });
+                const auto it =
+                    std::find_if(m_queue.begin(), m_queue.end(), [&](const Task& t) { return t.left == &left; });
                 if (it == m_queue.end())
                     break;
                 task = *it;

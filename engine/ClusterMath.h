@@ -29,8 +29,7 @@ inline constexpr std::int32_t kRadiusSteps = 10000;
 //! The radius of the ball a star is placed in, for the fraction u of the radial draw.
 //! Plummer grows with u (infinite at u = 1); the generic law shrinks with u (0 at u = 1).
 //! Any model value other than maPlummer takes the generic law.
-[[nodiscard]] inline double clusterRadius(TmodelOvix model, std::int32_t diametre, double etalement,
-                                          double u) noexcept
+[[nodiscard]] inline double clusterRadius(TmodelOvix model, std::int32_t diametre, double etalement, double u) noexcept
 {
     const double d = static_cast<double>(diametre);
     if (model == maPlummer)

@@ -18,7 +18,13 @@
 namespace simd {
 
 //! The instruction sets a version can need, in the order the OVIX_SIMD cap compares them.
-enum class Isa : std::uint8_t { plain, sse2, sse41, avx2 };
+enum class Isa : std::uint8_t
+{
+    plain,
+    sse2,
+    sse41,
+    avx2
+};
 
 //! The cap an OVIX_SIMD value asks for: "plain", "sse41" or "avx2". Unset or empty means no cap;
 //! any other value means no cap either, and the caller should say it was not understood.

@@ -76,10 +76,17 @@ constexpr double kLn2 = 0.6931471805599453;
 constexpr double kLogSeries[] = {1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0,
                                  1.0 / 9.0,  1.0 / 7.0,  1.0 / 5.0,  1.0 / 3.0,  1.0};
 //! (-1)^k / (2k)! for k = 10 down to 0: the cosine series in x^2, highest power first.
-constexpr double kCosSeries[] = {1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0,
-                                 -1.0 / 87178291200.0,        1.0 / 479001600.0,         -1.0 / 3628800.0,
-                                 1.0 / 40320.0,               -1.0 / 720.0,              1.0 / 24.0,
-                                 -0.5,                        1.0};
+constexpr double kCosSeries[] = {1.0 / 2432902008176640000.0,
+                                 -1.0 / 6402373705728000.0,
+                                 1.0 / 20922789888000.0,
+                                 -1.0 / 87178291200.0,
+                                 1.0 / 479001600.0,
+                                 -1.0 / 3628800.0,
+                                 1.0 / 40320.0,
+                                 -1.0 / 720.0,
+                                 1.0 / 24.0,
+                                 -0.5,
+                                 1.0};
 
 // ----- SSE2, two lanes (every x86-64 has it) -----
 
@@ -154,9 +161,9 @@ __attribute__((target("avx2,fma"))) inline __m256d logPositive4(__m256d u) noexc
 {
     const __m256i bits = _mm256_castpd_si256(u);
     const __m256d twoP52 = _mm256_set1_pd(kTwoP52);
-    __m256d e = _mm256_sub_pd(
-        _mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(bits, 52), _mm256_castpd_si256(twoP52))),
-        _mm256_set1_pd(kTwoP52 + 1023.0));
+    __m256d e =
+        _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(bits, 52), _mm256_castpd_si256(twoP52))),
+                      _mm256_set1_pd(kTwoP52 + 1023.0));
     __m256d m = _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x(0x000FFFFFFFFFFFFFll)),
                                                     _mm256_set1_epi64x(0x3FF0000000000000ll)));
     const __m256d above = _mm256_cmp_pd(m, _mm256_set1_pd(kSqrt2), _CMP_GT_OQ);
@@ -220,7 +227,8 @@ __attribute__((target("avx2,fma"))) void gaussianLevelsAvx2(const double* u1, co
 const GaussianLevelsKernels& gaussianLevelsKernels() noexcept
 {
     static const GaussianLevelsKernels set =
-        GaussianLevelsKernels().add("plain", &gaussianLevelsPlain)
+        GaussianLevelsKernels()
+            .add("plain", &gaussianLevelsPlain)
 #if defined(OVIX_X86)
             .addIf(true, simd::Isa::sse2, "sse2", &gaussianLevelsSse2) // every x86-64 has SSE2
             .addIf(simd::cpuHasAvx2Fma(), simd::Isa::avx2, "avx2+fma", &gaussianLevelsAvx2)

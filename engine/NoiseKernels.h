@@ -15,8 +15,8 @@ namespace noise {
 //! out[k] := mean + stddev * sqrt(-2 ln u1[k]) * cos(2 pi u2[k]) rounded half to even and clamped
 //! into 0..255, a sample that is not a number giving 0. u1 in (0, 1), u2 in [0, 1); count is a
 //! multiple of 4.
-using GaussianLevelsFn = void (*)(const double* u1, const double* u2, std::size_t count, double mean,
-                                  double stddev, std::int32_t* out) noexcept;
+using GaussianLevelsFn = void (*)(const double* u1, const double* u2, std::size_t count, double mean, double stddev,
+                                  std::int32_t* out) noexcept;
 
 //! The library's log, square root and cosine, one sample at a time: the reference the fast
 //! versions are tested against.

@@ -90,8 +90,7 @@ void cieMatching(double nm, double& x, double& y, double& z) noexcept
     // The multi-lobe fit of Wyman, Sloan and Shirley, "Simple analytic approximations to the CIE XYZ
     // color matching functions", Journal of Computer Graphics Techniques 2(2), 2013: within a few
     // per cent of the tabulated 1931 2-degree functions, far closer than a star's colour needs.
-    x = 1.056 * lobe(nm, 599.8, 37.9, 31.0) + 0.362 * lobe(nm, 442.0, 16.0, 26.7) -
-        0.065 * lobe(nm, 501.1, 20.4, 26.2);
+    x = 1.056 * lobe(nm, 599.8, 37.9, 31.0) + 0.362 * lobe(nm, 442.0, 16.0, 26.7) - 0.065 * lobe(nm, 501.1, 20.4, 26.2);
     y = 0.821 * lobe(nm, 568.8, 46.9, 40.5) + 0.286 * lobe(nm, 530.9, 16.3, 31.1);
     z = 1.217 * lobe(nm, 437.0, 11.8, 36.0) + 0.681 * lobe(nm, 459.0, 26.0, 13.8);
 }

@@ -44,7 +44,7 @@ std::string checkPhotoParams(const PhotoParams& p)
     for (const Range& r : ranges)
         if (!within(r.value, r.low, r.high))
             return std::string("Photographic ") + r.name + " out of range (" + std::to_string(r.low) + " to " +
-                   std::to_string(r.high) + ")";
+                std::to_string(r.high) + ")";
     return {};
 }
 

@@ -121,18 +121,12 @@ double giantLogT(double logL) noexcept
 const char* phaseName(PhotoPhase phase) noexcept
 {
     switch (phase) {
-    case PhotoPhase::mainSequence:
-        return "MS";
-    case PhotoPhase::subgiant:
-        return "SGB";
-    case PhotoPhase::redGiant:
-        return "RGB";
-    case PhotoPhase::horizontalBranch:
-        return "HB";
-    case PhotoPhase::asymptoticGiant:
-        return "AGB";
-    case PhotoPhase::blueStraggler:
-        return "BS";
+    case PhotoPhase::mainSequence: return "MS";
+    case PhotoPhase::subgiant: return "SGB";
+    case PhotoPhase::redGiant: return "RGB";
+    case PhotoPhase::horizontalBranch: return "HB";
+    case PhotoPhase::asymptoticGiant: return "AGB";
+    case PhotoPhase::blueStraggler: return "BS";
     }
     return "?";
 }
@@ -142,7 +136,7 @@ PhotoPopulation::PhotoPopulation(const PhotoParams& params) : p(params)
     if (const std::string why = checkPhotoParams(params); !why.empty())
         throw std::invalid_argument(why);
     massTurnOff = kReferenceTurnOff * std::pow(p.age / kReferenceAge, -1.0 / kLifetimeSlope) *
-                  std::pow(10.0, kTurnOffPerFeh * (p.feh + 1.5));
+        std::pow(10.0, kTurnOffPerFeh * (p.feh + 1.5));
     // The initial mass that left the main sequence `since` Gyr ago: its lifetime is age - since.
     const auto massLeftAgo = [this](double since) {
         return massTurnOff * std::pow(1.0 - since / p.age, -1.0 / kLifetimeSlope);
@@ -161,9 +155,9 @@ PhotoPopulation::PhotoPopulation(const PhotoParams& params) : p(params)
     phaseStart[static_cast<std::size_t>(PhotoPhase::blueStraggler)] = 0.0;
 
     low = (std::pow(kMinMass, -(kSlopeLow - 1.0)) - std::pow(kBreakMass, -(kSlopeLow - 1.0))) / (kSlopeLow - 1.0);
-    total = low + kBreakMass *
-                      (std::pow(kBreakMass, -(kSlopeHigh - 1.0)) - std::pow(massTop, -(kSlopeHigh - 1.0))) /
-                      (kSlopeHigh - 1.0);
+    total = low +
+        kBreakMass * (std::pow(kBreakMass, -(kSlopeHigh - 1.0)) - std::pow(massTop, -(kSlopeHigh - 1.0))) /
+            (kSlopeHigh - 1.0);
 }
 
 double PhotoPopulation::phaseStartMass(PhotoPhase phase) const noexcept
@@ -178,8 +172,9 @@ double PhotoPopulation::shareBelow(double m) const noexcept
     if (m <= kBreakMass)
         c = (std::pow(kMinMass, -(kSlopeLow - 1.0)) - std::pow(m, -(kSlopeLow - 1.0))) / (kSlopeLow - 1.0);
     else
-        c = low + kBreakMass * (std::pow(kBreakMass, -(kSlopeHigh - 1.0)) - std::pow(m, -(kSlopeHigh - 1.0))) /
-                      (kSlopeHigh - 1.0);
+        c = low +
+            kBreakMass * (std::pow(kBreakMass, -(kSlopeHigh - 1.0)) - std::pow(m, -(kSlopeHigh - 1.0))) /
+                (kSlopeHigh - 1.0);
     return c / total;
 }
 
@@ -220,8 +215,7 @@ void PhotoPopulation::mainSequence(double m, double& logL, double& logT) const n
     logT = lerp(a->logT, b->logT, t) + kDwarfTeffPerFeh * (p.feh + 1.5);
 }
 
-void PhotoPopulation::evolved(double since, double uPlace, PhotoPhase& phase, double& logL,
-                              double& logT) const noexcept
+void PhotoPopulation::evolved(double since, double uPlace, PhotoPhase& phase, double& logL, double& logT) const noexcept
 {
     const double giantShift = kGiantTeffPerFeh * (p.feh + 1.5);
     if (since < kSubgiantGyr) {

@@ -17,7 +17,8 @@ namespace photo {
 
 //! Where a star is in its life. Stars that have left the asymptotic giant branch are dark
 //! remnants and are not drawn at all: the masses are drawn among the living stars only.
-enum class PhotoPhase : std::uint8_t {
+enum class PhotoPhase : std::uint8_t
+{
     mainSequence = 0,
     subgiant = 1,
     redGiant = 2,

@@ -66,7 +66,8 @@ PhotoPsf::PhotoPsf(double fwhm, double beta) : width(fwhm), shape(beta)
         const int cy = std::abs(b - K);
         for (int a = 0; a < n; ++a) {
             const int cx = std::abs(a - K);
-            row += quadrant[static_cast<std::size_t>(cy) * static_cast<std::size_t>(K + 1) + static_cast<std::size_t>(cx)];
+            row +=
+                quadrant[static_cast<std::size_t>(cy) * static_cast<std::size_t>(K + 1) + static_cast<std::size_t>(cx)];
             total[static_cast<std::size_t>(b + 1) * stride + static_cast<std::size_t>(a + 1)] =
                 total[static_cast<std::size_t>(b) * stride + static_cast<std::size_t>(a + 1)] + row;
         }

@@ -50,7 +50,7 @@ public:
     {
         const int side = 2 * radii[cls] + 1;
         return stamps[cls].data() +
-               static_cast<std::size_t>(phaseY * kPhases + phaseX) * static_cast<std::size_t>(side * side);
+            static_cast<std::size_t>(phaseY * kPhases + phaseX) * static_cast<std::size_t>(side * side);
     }
 
     //! The nearest pixel centre of a position and its phase: pixel centres are at whole numbers,
@@ -63,7 +63,7 @@ private:
     double shape;
     double core;
     std::vector<int> radii;
-    std::vector<double> reachAt; //!< per class: 1 / density(radius), the flux whose edge is at 1 per pixel
+    std::vector<double> reachAt;            //!< per class: 1 / density(radius), the flux whose edge is at 1 per pixel
     std::vector<std::vector<float>> stamps; //!< per class: kPhases^2 stamps
 };
 

@@ -104,8 +104,7 @@ void projectStars(const TCartesien* stars, std::size_t n, std::int32_t originX, 
 double pixelUniform(std::uint64_t seed, std::uint32_t x, std::uint32_t y, unsigned channel, unsigned stream) noexcept
 {
     const std::uint64_t counter = (static_cast<std::uint64_t>(y) << 34) ^ (static_cast<std::uint64_t>(x) << 2) ^
-                                  (static_cast<std::uint64_t>(channel & 3u)) ^
-                                  (static_cast<std::uint64_t>(stream) << 63);
+        (static_cast<std::uint64_t>(channel & 3u)) ^ (static_cast<std::uint64_t>(stream) << 63);
     const std::uint64_t h = splitMix(seed ^ splitMix(counter));
     return static_cast<double>((h >> 11) + 1) * 0x1.0p-53 - 0x1.0p-54; // (0, 1), never 0 or 1
 }
@@ -114,25 +113,24 @@ double inverseNormal(double p) noexcept
 {
     // Acklam's rational approximation of the normal quantile (relative error below 1.2e-9): no
     // logarithm in the middle 95 %, which is what makes the noise cheap to draw.
-    constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+    constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,
                             1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
     constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
-                            6.680131188771972e+01,  -1.328068155288572e+01};
+                            6.680131188771972e+01, -1.328068155288572e+01};
     constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
                             -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
-    constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
-                            3.754408661907416e+00};
+    constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00, 3.754408661907416e+00};
     constexpr double low = 0.02425;
     if (p < low || p > 1.0 - low) {
         const double q = std::sqrt(-2.0 * std::log(p < low ? p : 1.0 - p));
         const double v = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
-                         ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
+            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
         return p < low ? v : -v;
     }
     const double q = p - 0.5;
     const double r = q * q;
     return (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
-           (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
+        (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
 }
 
 float pixelNormal(std::uint64_t seed, std::uint32_t x, std::uint32_t y, unsigned channel, unsigned stream) noexcept
@@ -191,8 +189,8 @@ TColor32 PhotoStretch::operator()(float r, float g, float b) const noexcept
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(level) >> kGainShift;
     // Below the table the stretch is linear (display = level / S); above it, the last step's gain
     // still scales the colour far beyond white, which the division below brings back.
-    const float k = bits < kGainFirst ? static_cast<float>(1.0 / s)
-                                      : gainOfLevel[std::min(bits, kGainLast) - kGainFirst];
+    const float k =
+        bits < kGainFirst ? static_cast<float>(1.0 / s) : gainOfLevel[std::min(bits, kGainLast) - kGainFirst];
     // Larger and smaller as the SIMD instructions take them (a > b ? a : b), so that a level that is
     // not a number ends the same way in both versions.
     const auto larger = [](float u, float v) { return u > v ? u : v; };
@@ -208,7 +206,8 @@ TColor32 PhotoStretch::operator()(float r, float g, float b) const noexcept
         db = smaller(db * inv, 1.0f);
     }
     const auto at = [this](float v) { // 0 <= v <= 1
-        const std::int32_t i = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(v) >> kEncodeShift) - kEncodeFirst;
+        const std::int32_t i =
+            static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(v) >> kEncodeShift) - kEncodeFirst;
         return static_cast<TColor32>(encode[static_cast<std::size_t>(i > 0 ? i : 0)]);
     };
     return clBlack32 | at(dr) << 16 | at(dg) << 8 | at(db);
@@ -273,8 +272,8 @@ void PhotoStretch::row(const float* r, const float* g, const float* b, float bla
         _mm_store_si128(reinterpret_cast<__m128i*>(code + 4), codeOf(dg));
         _mm_store_si128(reinterpret_cast<__m128i*>(code + 8), codeOf(db));
         for (int k = 0; k < 4; ++k)
-            out[x + static_cast<std::size_t>(k)] =
-                clBlack32 | static_cast<TColor32>(encode[static_cast<std::size_t>(code[k])]) << 16 |
+            out[x + static_cast<std::size_t>(k)] = clBlack32 |
+                static_cast<TColor32>(encode[static_cast<std::size_t>(code[k])]) << 16 |
                 static_cast<TColor32>(encode[static_cast<std::size_t>(code[4 + k])]) << 8 |
                 static_cast<TColor32>(encode[static_cast<std::size_t>(code[8 + k])]);
     }
@@ -314,7 +313,8 @@ struct PhotoRenderer::Frame
     std::vector<std::vector<float>> scratch; //!< per thread: three planes of one chunk
 };
 
-PhotoRenderer::PhotoRenderer() : frame(std::make_unique<Frame>()) {}
+PhotoRenderer::PhotoRenderer() : frame(std::make_unique<Frame>())
+{ }
 PhotoRenderer::~PhotoRenderer() = default;
 
 const PhotoPsf& PhotoRenderer::psfFor(const PhotoParams& params)
@@ -373,7 +373,8 @@ void addSpikes(const Job& job, const Planned& s, int y0, int y1, float* pr, floa
     const auto add = [&](std::int64_t x, std::int64_t y, double weight) {
         if (x < 0 || x >= w || y < y0 || y >= y1)
             return;
-        const std::size_t at = static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+        const std::size_t at =
+            static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
         pr[at] += static_cast<float>(lr * weight);
         pg[at] += static_cast<float>(lg * weight);
         pb[at] += static_cast<float>(lb * weight);
@@ -459,7 +460,7 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
     float* pg = pr + plane;
     float* pb = pg + plane;
     float* normals = pb + plane; // one row of noise numbers when they are not kept
-    float* clean = normals + w; // one row of noiseless levels for the exact photon counts
+    float* clean = normals + w;  // one row of noiseless levels for the exact photon counts
     const std::uint32_t first = (*job.chunkStart)[c];
     const std::uint32_t last = (*job.chunkStart)[c + 1];
 
@@ -552,12 +553,14 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
             if (job.params->noise) {
                 if (job.noise) {
                     z = job.noise +
-                        (static_cast<std::size_t>(ch) * static_cast<std::size_t>(job.height) + static_cast<std::size_t>(y)) *
+                        (static_cast<std::size_t>(ch) * static_cast<std::size_t>(job.height) +
+                         static_cast<std::size_t>(y)) *
                             static_cast<std::size_t>(w) +
                         static_cast<std::size_t>(from);
                 } else {
                     for (int x = 0; x < n; ++x)
-                        normals[x] = pixelNormal(job.seed, static_cast<std::uint32_t>(from + x), static_cast<std::uint32_t>(y), ch);
+                        normals[x] = pixelNormal(job.seed, static_cast<std::uint32_t>(from + x),
+                                                 static_cast<std::uint32_t>(y), ch);
                     z = normals;
                 }
             }
@@ -572,10 +575,12 @@ void drawChunk(const Job& job, std::size_t c, std::vector<float>& scratch)
                         continue;
                     // The pixel's own number as a probability: the photon count rises with it as
                     // the normal number does elsewhere.
-                    const double photons = poissonAt(
-                        e, pixelUniform(job.seed, static_cast<std::uint32_t>(from + x), static_cast<std::uint32_t>(y), ch));
-                    const double read = rn * pixelNormal(job.seed, static_cast<std::uint32_t>(from + x),
-                                                         static_cast<std::uint32_t>(y), ch, 1);
+                    const double photons = poissonAt(e,
+                                                     pixelUniform(job.seed, static_cast<std::uint32_t>(from + x),
+                                                                  static_cast<std::uint32_t>(y), ch));
+                    const double read = rn *
+                        pixelNormal(job.seed, static_cast<std::uint32_t>(from + x), static_cast<std::uint32_t>(y), ch,
+                                    1);
                     v[x] = static_cast<float>((photons + read) / gain);
                 }
             }
@@ -691,8 +696,8 @@ void drawFrame(Job job, std::vector<std::vector<float>>& scratch, unsigned threa
 
 } // namespace
 
-void PhotoRenderer::renderLinear(const PhotoScene& scene, const PhotoParams& params, std::uint64_t noiseSeed,
-                                 int width, int height, unsigned threads, PhotoImage& out)
+void PhotoRenderer::renderLinear(const PhotoScene& scene, const PhotoParams& params, std::uint64_t noiseSeed, int width,
+                                 int height, unsigned threads, PhotoImage& out)
 {
     height = std::max(height, 0);
     renderLinearRows(scene, params, noiseSeed, width, height, 0, height, threads, out);
@@ -733,8 +738,8 @@ void PhotoRenderer::renderLinearRows(const PhotoScene& scene, const PhotoParams&
     drawFrame(job, frame->scratch, threads);
 }
 
-void PhotoRenderer::render(const PhotoScene& scene, const PhotoParams& params, std::uint64_t noiseSeed,
-                           TBitmap32& out, unsigned threads)
+void PhotoRenderer::render(const PhotoScene& scene, const PhotoParams& params, std::uint64_t noiseSeed, TBitmap32& out,
+                           unsigned threads)
 {
     if (const std::string why = checkPhotoParams(params); !why.empty())
         throw std::invalid_argument(why);
@@ -800,10 +805,9 @@ void PhotoRenderer::render(const PhotoScene& scene, const PhotoParams& params, s
     if (pixels <= kNoiseCachePixels) {
         const PhotoParams& k = frame->skyOf;
         const bool same = frame->skyValid && frame->skySeed == noiseSeed && frame->skyPicture.Width() == width &&
-                          frame->skyPicture.Height() == height && k.sky == params.sky &&
-                          k.exposure == params.exposure && k.gain == params.gain && k.readNoise == params.readNoise &&
-                          k.noise == params.noise && k.stretch == params.stretch &&
-                          k.softening == params.softening && k.blackSigmas == params.blackSigmas;
+            frame->skyPicture.Height() == height && k.sky == params.sky && k.exposure == params.exposure &&
+            k.gain == params.gain && k.readNoise == params.readNoise && k.noise == params.noise &&
+            k.stretch == params.stretch && k.softening == params.softening && k.blackSigmas == params.blackSigmas;
         if (!same) {
             frame->skyValid = false;
             frame->skyPicture.SetSize(width, height);

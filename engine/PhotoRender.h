@@ -8,11 +8,11 @@
 // so the bytes do not depend on the number of threads or on which thread drew which chunk.
 #pragma once
 
-#include "raster/Bitmap32.h"
 #include "engine/PhotoParams.h"
 #include "engine/PhotoPopulation.h"
 #include "engine/PhotoPsf.h"
 #include "engine/globularCluster3D.h"
+#include "raster/Bitmap32.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -59,9 +59,9 @@ __attribute__((target("avx2"))) void plotAvx2(const TCartesien* stars, std::size
         const __m256d vx = _mm256_mul_pd(_mm256_cvtps_pd(r0), zoom);
         const __m256d vy = _mm256_mul_pd(_mm256_cvtps_pd(r1), zoom);
         // Ordered comparisons: a position that is not a number fails them.
-        const __m256d fits = _mm256_and_pd(
-            _mm256_and_pd(_mm256_cmp_pd(vx, low, _CMP_GE_OQ), _mm256_cmp_pd(vx, high, _CMP_LT_OQ)),
-            _mm256_and_pd(_mm256_cmp_pd(vy, low, _CMP_GE_OQ), _mm256_cmp_pd(vy, high, _CMP_LT_OQ)));
+        const __m256d fits =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(vx, low, _CMP_GE_OQ), _mm256_cmp_pd(vx, high, _CMP_LT_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(vy, low, _CMP_GE_OQ), _mm256_cmp_pd(vy, high, _CMP_LT_OQ)));
         // cvtpd2dq rounds in the current mode, nearest with ties to even; lanes that do not fit
         // give a placeholder that the mask below discards.
         const __m256i px = _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(vx)), originX);
@@ -69,13 +69,11 @@ __attribute__((target("avx2"))) void plotAvx2(const TCartesien* stars, std::size
         const __m256i inside =
             _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi64(px, zero), _mm256_cmpgt_epi64(width, px)),
                              _mm256_and_si256(_mm256_cmpgt_epi64(py, zero), _mm256_cmpgt_epi64(height, py)));
-        auto lanes = static_cast<unsigned>(
-            _mm256_movemask_pd(_mm256_and_pd(fits, _mm256_castsi256_pd(inside))));
+        auto lanes = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(fits, _mm256_castsi256_pd(inside))));
         if (lanes == 0)
             continue;
         // Inside the canvas both are below 2^15, so the low halves multiply exactly.
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index),
-                           _mm256_add_epi64(_mm256_mul_epi32(py, width), px));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi64(_mm256_mul_epi32(py, width), px));
         _mm_store_si128(reinterpret_cast<__m128i*>(color), _mm_castps_si128(r3));
         for (; lanes != 0; lanes &= lanes - 1) {
             const int lane = __builtin_ctz(lanes);
@@ -93,7 +91,8 @@ __attribute__((target("avx2"))) void plotAvx2(const TCartesien* stars, std::size
 
 const PlotKernels& plotKernels() noexcept
 {
-    static const PlotKernels set = PlotKernels().add("plain", &plotPlain)
+    static const PlotKernels set = PlotKernels()
+                                       .add("plain", &plotPlain)
 #if defined(OVIX_X86)
                                        .addIf(simd::cpuHasAvx2(), simd::Isa::avx2, "avx2", &plotAvx2)
 #endif

@@ -96,7 +96,8 @@ __attribute__((target("avx2"))) void rotateAvx2(const TCartesien* src, TCartesie
 
 const RotateKernels& rotateKernels() noexcept
 {
-    static const RotateKernels set = RotateKernels().add("plain", &rotatePlain)
+    static const RotateKernels set = RotateKernels()
+                                         .add("plain", &rotatePlain)
 #if defined(OVIX_X86)
                                          .addIf(simd::cpuHasAvx2(), simd::Isa::avx2, "avx2", &rotateAvx2)
 #endif

@@ -50,12 +50,12 @@ private:
     //! What the drawing knows of one sprite during a frame.
     struct SpriteSlot
     {
-        const TBitmap32* sprite;   //!< the bitmap
-        std::int32_t width;        //!< its full size, which decides whether it fits in the picture
+        const TBitmap32* sprite; //!< the bitmap
+        std::int32_t width;      //!< its full size, which decides whether it fits in the picture
         std::int32_t height;
-        std::int32_t left;         //!< top-left corner of the part that can change the picture
+        std::int32_t left; //!< top-left corner of the part that can change the picture
         std::int32_t top;
-        bool stamped;              //!< false when no pixel can change the picture
+        bool stamped; //!< false when no pixel can change the picture
     };
 
     void addSlot(const TBitmap32* sprite);
@@ -69,8 +69,8 @@ private:
     std::vector<std::uint32_t> m_band;
     std::vector<StampRef> m_sorted;
     std::vector<std::uint32_t> m_bandStart;
-    std::size_t m_stamps = 0;      //!< planned stamps, at the front of m_sorted
-    std::ptrdiff_t m_stride = 0;   //!< the planned canvas width
+    std::size_t m_stamps = 0;    //!< planned stamps, at the front of m_sorted
+    std::ptrdiff_t m_stride = 0; //!< the planned canvas width
     //! How far below a star's planned row its stamp can reach: the largest top + height of a
     //! stamped view, in rows.
     std::int64_t m_reach = 0;

@@ -131,7 +131,8 @@ __attribute__((target("avx2"))) void maxStampAvx2(TColor32* canvas, std::ptrdiff
 
 const MaxStampKernels& maxStampKernels() noexcept
 {
-    static const MaxStampKernels set = MaxStampKernels().add("plain", &maxStampPlain)
+    static const MaxStampKernels set = MaxStampKernels()
+                                           .add("plain", &maxStampPlain)
 #if defined(OVIX_X86)
                                            .addIf(simd::cpuHasSse41(), simd::Isa::sse41, "sse4.1", &maxStampSse41)
                                            .addIf(simd::cpuHasAvx2(), simd::Isa::avx2, "avx2", &maxStampAvx2)

@@ -4,8 +4,8 @@
 // The fast versions are chosen once at run time, so the program runs on any x86-64.
 #pragma once
 
-#include "raster/Color32.h"
 #include "engine/KernelSet.h"
+#include "raster/Color32.h"
 
 #include <cstddef>
 #include <cstdint>

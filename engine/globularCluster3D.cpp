@@ -4,10 +4,10 @@
 #include "engine/globularCluster3D.h"
 
 #include "engine/ClusterMath.h"
-#include "raster/ImageFile.h"
 #include "engine/PixelKernels.h"
 #include "engine/RotationKernels.h"
 #include "engine/SpriteFrame.h"
+#include "raster/ImageFile.h"
 
 #include <algorithm>
 #include <array>
@@ -129,7 +129,8 @@ TSpriteList loadSpriteSet(const std::string& path)
     // decoded, so that a folder of huge pictures is refused before it fills the memory.
     const auto tooLarge = [](const fs::path& file) {
         return std::runtime_error(file.string() + ": the sprite set is too large: its pictures hold more than " +
-                                  std::to_string(kMaxSetPixels) + " pixels together (a sprite is a few dozen pixels wide)");
+                                  std::to_string(kMaxSetPixels) +
+                                  " pixels together (a sprite is a few dozen pixels wide)");
     };
     std::int64_t pixels = 0;
     TSpriteList list;
@@ -157,7 +158,7 @@ void applyChannelTable(TBitmap32& bitmap, const ChannelTable& table) noexcept
     for (std::size_t i = 0; i < n; ++i) {
         const TColor32 c = p[i];
         p[i] = (c & 0xFF000000u) | (TColor32(table[(c >> 16) & 0xFF]) << 16) | (TColor32(table[(c >> 8) & 0xFF]) << 8) |
-               TColor32(table[c & 0xFF]);
+            TColor32(table[c & 0xFF]);
     }
 }
 
@@ -175,7 +176,7 @@ std::uint8_t clampChannel(int c, std::int64_t delta) noexcept
 bool radiusCannotPlace(double radius) noexcept
 {
     return std::isnan(radius) ||
-           (std::isfinite(radius) && std::abs(radius) > static_cast<double>(std::numeric_limits<float>::max()));
+        (std::isfinite(radius) && std::abs(radius) > static_cast<double>(std::numeric_limits<float>::max()));
 }
 
 } // namespace
@@ -228,8 +229,9 @@ std::int32_t TGlobularCluster3D::myRandomRange(std::int32_t nbrmin, std::int32_t
     if (n <= std::numeric_limits<std::int32_t>::max())
         offset = random->randomInt(static_cast<std::int32_t>(n));
     else
-        offset = static_cast<std::int64_t>(random->next() % static_cast<std::uint64_t>(n)); // wider than any caller asks
-    return static_cast<std::int32_t>(nbrmin + offset); // nbrmin + offset <= nbrmax
+        offset =
+            static_cast<std::int64_t>(random->next() % static_cast<std::uint64_t>(n)); // wider than any caller asks
+    return static_cast<std::int32_t>(nbrmin + offset);                                 // nbrmin + offset <= nbrmax
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,9 +4,9 @@
 // drawn into a working raster as pixels or sprites, plus the finishing effects on a still.
 #pragma once
 
+#include "base/Random.h"
 #include "raster/Bitmap32.h"
 #include "raster/Color32.h"
-#include "base/Random.h"
 
 #include <array>
 #include <cstdint>
@@ -16,14 +16,18 @@
 #include <vector>
 
 //! The radial law of a cluster. Left unscoped so that maPlummer reads as it is named.
-enum TmodelOvix : std::int32_t { maPlummer = 0, maGenerique = 1 };
+enum TmodelOvix : std::int32_t
+{
+    maPlummer = 0,
+    maGenerique = 1
+};
 
 //! One star.
 struct TCartesien
 {
-    float x = 0.0f; //!< along the picture's horizontal axis, model units (before zoom)
-    float y = 0.0f; //!< along the picture's vertical axis (downwards), model units
-    float z = 0.0f; //!< depth; turned by the rotation, never used for drawing
+    float x = 0.0f;     //!< along the picture's horizontal axis, model units (before zoom)
+    float y = 0.0f;     //!< along the picture's vertical axis (downwards), model units
+    float z = 0.0f;     //!< depth; turned by the rotation, never used for drawing
     TColor32 color = 0; //!< colour when drawn as a pixel; alpha is always 0
     //! Sprite when drawn as a sprite; not owned. The engine keeps the sprite list the cluster was
     //! generated with alive (TGlobularCluster3D::clusterSprites), so this stays valid after a reload.
@@ -59,8 +63,8 @@ class TGlobularCluster3D
 {
 public:
     // Fields, in declaration order.
-    std::vector<float> cc; //!< cosine table: entry k is cos(k * resolution degrees)
-    std::vector<float> ss; //!< sine table, same indexing
+    std::vector<float> cc;              //!< cosine table: entry k is cos(k * resolution degrees)
+    std::vector<float> ss;              //!< sine table, same indexing
     Tpolygone TreeDimensionForm;        //!< the stars as generated, in model space
     Tpolygone TreeDimensionFormRotated; //!< the same stars after the current rotation
     TBitmap32 bmpWorking;               //!< the working raster, as large as the picture
@@ -82,8 +86,8 @@ public:
 
     void PrecalculeSinCos(double resolutionAngle);
     void Rotate(std::int32_t angleX, std::int32_t angleY, std::int32_t angleZ);
-    void create3DGlobularClusterWithPlummerModel(std::int32_t colorMode, std::int32_t nbrEtoiles,
-                                                 std::int32_t diametre, double etalement, TmodelOvix model);
+    void create3DGlobularClusterWithPlummerModel(std::int32_t colorMode, std::int32_t nbrEtoiles, std::int32_t diametre,
+                                                 double etalement, TmodelOvix model);
     void DrawRotatedGlobularClusterWithStars(TBitmap32& bitmapDestination, std::int32_t ctX, std::int32_t ctY,
                                              float zoom);
     void DrawRotatedGlobularClusterWithPixels(TBitmap32& bitmapDestination, std::int32_t ctX, std::int32_t ctY,
@@ -141,8 +145,8 @@ public:
     //! DrawRotatedGlobularClusterWithPixels with the picture cut into one band of rows per thread.
     //! Every band visits all the stars in index order, so where stars share a pixel the later one
     //! still shows.
-    void DrawRotatedGlobularClusterWithPixelsInBands(TBitmap32& bitmapDestination, std::int32_t ctX,
-                                                     std::int32_t ctY, float zoom, unsigned threads);
+    void DrawRotatedGlobularClusterWithPixelsInBands(TBitmap32& bitmapDestination, std::int32_t ctX, std::int32_t ctY,
+                                                     float zoom, unsigned threads);
     //! DrawRotatedGlobularClusterWithStars with the stamps planned once, then the picture cut into
     //! one band of rows per thread; a sprite that crosses a band's edge is stamped in two parts, one
     //! by each band. The sprite rule keeps the larger value whatever the order, so the parts and the
@@ -168,12 +172,12 @@ private:
 
     std::int32_t myRandomRange(std::int32_t nbrmin, std::int32_t nbrmax);
     TColor32 createPixelsColorGlobularCluster(std::int32_t colorType);
-    [[nodiscard]] TCartesien RotateAroundX(const TCartesien& P, std::int32_t angle, std::int32_t crx,
-                                           std::int32_t cry, std::int32_t crz) const;
-    [[nodiscard]] TCartesien RotateAroundY(const TCartesien& P, std::int32_t angle, std::int32_t crx,
-                                           std::int32_t cry, std::int32_t crz) const;
-    [[nodiscard]] TCartesien RotateAroundZ(const TCartesien& P, std::int32_t angle, std::int32_t crx,
-                                           std::int32_t cry, std::int32_t crz) const;
+    [[nodiscard]] TCartesien RotateAroundX(const TCartesien& P, std::int32_t angle, std::int32_t crx, std::int32_t cry,
+                                           std::int32_t crz) const;
+    [[nodiscard]] TCartesien RotateAroundY(const TCartesien& P, std::int32_t angle, std::int32_t crx, std::int32_t cry,
+                                           std::int32_t crz) const;
+    [[nodiscard]] TCartesien RotateAroundZ(const TCartesien& P, std::int32_t angle, std::int32_t crx, std::int32_t cry,
+                                           std::int32_t crz) const;
     //! The turn of the three angles from the tables, the angles recorded as the last turn. Throws
     //! std::out_of_range, changing nothing, for an angle outside the tables.
     [[nodiscard]] rotation::Turn checkedTurn(std::int32_t angleX, std::int32_t angleY, std::int32_t angleZ);
@@ -206,6 +210,6 @@ private:
     //! nothing once the picture and the cluster have their size.
     std::unique_ptr<sprites::SpriteFrame> spriteFrame;
 
-    rng::Generator ownRandom;           //!< the generator of an engine nobody handed one
+    rng::Generator ownRandom;            //!< the generator of an engine nobody handed one
     rng::Generator* random = &ownRandom; //!< the generator the random steps draw from
 };

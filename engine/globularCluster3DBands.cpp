@@ -25,8 +25,8 @@ unsigned partsFor(unsigned threads, std::int64_t count) noexcept
 void clearRows(TBitmap32& canvas, const bands::Part& rows) noexcept
 {
     const auto w = static_cast<std::size_t>(canvas.Width());
-    std::fill(canvas.Bits() + static_cast<std::size_t>(rows.begin) * w, canvas.Bits() + static_cast<std::size_t>(rows.end) * w,
-              clBlack32);
+    std::fill(canvas.Bits() + static_cast<std::size_t>(rows.begin) * w,
+              canvas.Bits() + static_cast<std::size_t>(rows.end) * w, clBlack32);
 }
 
 //! The rows of working in rows copied onto dst at (0, 0) as DrawTo copies them: only where the two
@@ -38,7 +38,8 @@ void copyRows(const TBitmap32& working, TBitmap32& dst, const bands::Part& rows)
     const std::int64_t end = std::min<std::int64_t>(rows.end, dst.Height());
     const auto columns = static_cast<std::size_t>(std::min(working.Width(), dst.Width()));
     for (std::int64_t y = rows.begin; y < end && columns > 0; ++y)
-        std::memcpy(dst.ScanLine(static_cast<int>(y)), working.ScanLine(static_cast<int>(y)), columns * sizeof(TColor32));
+        std::memcpy(dst.ScanLine(static_cast<int>(y)), working.ScanLine(static_cast<int>(y)),
+                    columns * sizeof(TColor32));
 }
 
 } // namespace

@@ -18,7 +18,10 @@
 namespace {
 
 //! The blue channel, the only one the foreground stars and the tint look at.
-[[nodiscard]] constexpr std::uint32_t blueOf(TColor32 c) noexcept { return c & 0xFFu; }
+[[nodiscard]] constexpr std::uint32_t blueOf(TColor32 c) noexcept
+{
+    return c & 0xFFu;
+}
 
 //! The highest of the red, green and blue channels: how bright a pixel looks beside the grain.
 [[nodiscard]] constexpr std::uint32_t highestChannel(TColor32 c) noexcept
@@ -27,7 +30,10 @@ namespace {
 }
 
 //! An opaque grey: [FF][g][g][g].
-[[nodiscard]] constexpr TColor32 opaqueGrey(int g) noexcept { return Color32(g, g, g, 255); }
+[[nodiscard]] constexpr TColor32 opaqueGrey(int g) noexcept
+{
+    return Color32(g, g, g, 255);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Gaussian samples
@@ -124,7 +130,8 @@ void TGlobularCluster3D::DrawAvantPlanStars(TBitmap32& bitmapDestination, std::i
     const std::size_t setSize = bmpstarsAvantPlanType1.size();
     // With no foreground set loaded there is nothing to pick from: the picture is only copied.
     if (setSize > 0 && !bmpWorking.Empty()) {
-        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(setSize, std::numeric_limits<std::int32_t>::max()));
+        const auto n =
+            static_cast<std::int32_t>(std::min<std::size_t>(setSize, std::numeric_limits<std::int32_t>::max()));
         // Every sprite is placed within the first sprite's size, whichever sprite is picked: a
         // larger one runs over the right or bottom edge and is clipped there. A first sprite
         // larger than the canvas leaves an empty range, placed at 0. A missing sprite counts as
@@ -223,7 +230,8 @@ void TGlobularCluster3D::addGaussianNoise(TBitmap32& bitmapDestination, double m
                                           NoiseFill fill)
 {
     TColor32* p = bmpWorking.Bits();
-    const std::size_t count = static_cast<std::size_t>(bmpWorking.Width()) * static_cast<std::size_t>(bmpWorking.Height());
+    const std::size_t count =
+        static_cast<std::size_t>(bmpWorking.Width()) * static_cast<std::size_t>(bmpWorking.Height());
     const std::size_t perPixel = colorNoise ? 3 : 1;
     const bool brighter = fill == NoiseFill::Brighter;
 
@@ -234,8 +242,8 @@ void TGlobularCluster3D::addGaussianNoise(TBitmap32& bitmapDestination, double m
     const auto flush = [&] {
         noise.levels(mean, stddev, levels);
         for (std::size_t k = 0; k < pending; ++k) {
-            const TColor32 grain = colorNoise ? Color32(levels[3 * k], levels[3 * k + 1], levels[3 * k + 2], 255)
-                                              : opaqueGrey(levels[k]);
+            const TColor32 grain =
+                colorNoise ? Color32(levels[3 * k], levels[3 * k + 1], levels[3 * k + 2], 255) : opaqueGrey(levels[k]);
             TColor32& pixel = p[targets[k]];
             // Under the brighter rule a pixel the grain does not outshine keeps its value, so the
             // dim halo of a star melts into the grain and a bright star stays as it is.
@@ -272,7 +280,8 @@ void TGlobularCluster3D::addGaussianNoiseSeeded(TBitmap32& bitmapDestination, do
 void TGlobularCluster3D::addNoise(TBitmap32& bitmapDestination)
 {
     TColor32* p = bmpWorking.Bits();
-    const std::size_t count = static_cast<std::size_t>(bmpWorking.Width()) * static_cast<std::size_t>(bmpWorking.Height());
+    const std::size_t count =
+        static_cast<std::size_t>(bmpWorking.Width()) * static_cast<std::size_t>(bmpWorking.Height());
     for (std::size_t i = 0; i < count; ++i)
         if (p[i] == clBlack32)
             p[i] = opaqueGrey(random->randomInt(25));

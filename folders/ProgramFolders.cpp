@@ -42,7 +42,7 @@ bool holdsData(const QString& folder)
 {
     using namespace programfiles;
     return QFileInfo(joined(folder, kStartupSpriteSet)).isDir() || QFileInfo(joined(folder, kPresetPlummer)).isFile() ||
-           QFileInfo(joined(folder, kPresetGenerique)).isFile();
+        QFileInfo(joined(folder, kPresetGenerique)).isFile();
 }
 
 //! True when something, even a dangling link, stands at path.
@@ -74,7 +74,8 @@ UserFolders UserFolders::ofCurrentUser()
     };
     UserFolders user;
     user.config = location(QStandardPaths::GenericConfigLocation, QStringLiteral("/.config")) + QStringLiteral("/ovix");
-    user.data = location(QStandardPaths::GenericDataLocation, QStringLiteral("/.local/share")) + QStringLiteral("/ovix");
+    user.data =
+        location(QStandardPaths::GenericDataLocation, QStringLiteral("/.local/share")) + QStringLiteral("/ovix");
     user.pictures = location(QStandardPaths::PicturesLocation, QStringLiteral("/Pictures"));
     return user;
 }
@@ -109,12 +110,10 @@ void makeFolder(const QString& folder)
         ec = std::make_error_code(std::errc::not_a_directory);
     if (ec) {
         const QString reason = QString::fromLocal8Bit(ec.message());
-        throw files::FileError(files::FileError::CreateFolder, folder, QString(),
-                               ec.category() == std::generic_category() || ec.category() == std::system_category()
-                                   ? ec.value()
-                                   : 0,
-                               reason,
-                               QStringLiteral("Cannot create folder \"%1\". %2").arg(QDir::toNativeSeparators(folder), reason));
+        throw files::FileError(
+            files::FileError::CreateFolder, folder, QString(),
+            ec.category() == std::generic_category() || ec.category() == std::system_category() ? ec.value() : 0,
+            reason, QStringLiteral("Cannot create folder \"%1\". %2").arg(QDir::toNativeSeparators(folder), reason));
     }
 }
 

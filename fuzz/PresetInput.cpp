@@ -161,9 +161,9 @@ void checkSave(const std::string& text, const std::vector<std::string>& sections
     expect(replaced || after.size() > sections.size(), "saving a new preset added no name");
 
     // The saved values come back under the name the list shows for it.
-    const auto shown = replaced ? std::find(after.begin(), after.end(), *replaced)
-                                : std::find_if(after.begin(), after.end(),
-                                               [&](const std::string& s) { return nameKey(s) == nameKey(name); });
+    const auto shown = replaced
+        ? std::find(after.begin(), after.end(), *replaced)
+        : std::find_if(after.begin(), after.end(), [&](const std::string& s) { return nameKey(s) == nameKey(name); });
     expect(shown != after.end(), "a saved preset is missing from the list");
     const Values v = valuesOf(saved, *shown);
     expect(std::equal(v.begin(), v.end(), kSavedValues.begin()), "a saved preset does not hold the saved values");
@@ -208,8 +208,9 @@ void checkPresetInput(std::string_view data, const std::string& scratchPath)
     // the name as text, stops when it is blank once trimmed (non-breaking spaces are blanks too),
     // and writes it in UTF-8. Input bytes that are not UTF-8 stand for the Latin-1 text the list
     // shows for them, so the name can still designate a Latin-1 preset of the file.
-    const std::string raw =
-        savedName ? *savedName : sections.empty() ? std::string("Style M13") : asciiUpper(sections.back());
+    const std::string raw = savedName ? *savedName
+        : sections.empty()            ? std::string("Style M13")
+                                      : asciiUpper(sections.back());
     const QString typed = presets::displayName(raw);
     if (!typed.trimmed().isEmpty())
         checkSave(text, sections, typed.toStdString(), scratchPath);

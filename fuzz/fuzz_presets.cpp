@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // save syncs the file to the disk, which memory-backed /dev/shm makes cheap.
     const char* tmpdir = std::getenv("TMPDIR");
     const std::filesystem::path base = tmpdir == nullptr && std::filesystem::is_directory("/dev/shm")
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
+        ? std::filesystem::path("/dev/shm")
+        : std::filesystem::temp_directory_path();
     removeFoldersOfEndedRuns(base);
     scratchFolder = base / (kScratchPrefix + std::to_string(::getpid()));
     std::error_code ec;

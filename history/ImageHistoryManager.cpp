@@ -114,8 +114,7 @@ int TImageHistoryManager::NearestKeptAncestor(int Index) const noexcept
         if (!v.pixels || !v.recipe)
             continue;
         const recipes::PictureRecipe& r = *v.recipe;
-        if (r.steps.size() > target->steps.size() ||
-            !std::equal(r.steps.begin(), r.steps.end(), target->steps.begin()))
+        if (r.steps.size() > target->steps.size() || !std::equal(r.steps.begin(), r.steps.end(), target->steps.begin()))
             continue;
         // Everything but the steps must be the same: compared on a copy with the target's steps.
         recipes::PictureRecipe sameSteps = r;

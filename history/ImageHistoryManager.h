@@ -33,7 +33,7 @@ public:
 
     //! Create: an empty history keeping at most pixelBudget bytes of pixels (beyond the versions
     //! always kept).
-    explicit TImageHistoryManager(std::size_t pixelBudget = kDefaultPixelBudget) : FBudget(pixelBudget) {}
+    explicit TImageHistoryManager(std::size_t pixelBudget = kDefaultPixelBudget) : FBudget(pixelBudget) { }
     //! Destroy: releases every stored version.
     ~TImageHistoryManager() = default;
 

@@ -78,10 +78,11 @@ bool readFileText(const std::string& path, std::string& text)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st
+    { };
     std::FILE* f = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPresetFileBytes
-                       ? ::fdopen(fd, "rb")
-                       : nullptr;
+        ? ::fdopen(fd, "rb")
+        : nullptr;
     if (f == nullptr) {
         ::close(fd);
         return false;
@@ -160,9 +161,8 @@ constexpr std::string_view kBlanks = " \t";
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+        std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trimmed(std::string_view s)
@@ -176,7 +176,14 @@ std::string_view trimmed(std::string_view s)
 //! One line of a preset file, as the reader takes it.
 struct TextLine
 {
-    enum Kind { Blank, Comment, Header, Key, Other };
+    enum Kind
+    {
+        Blank,
+        Comment,
+        Header,
+        Key,
+        Other
+    };
     Kind kind = Other;
     std::size_t end = 0;        //!< end of the line's content, before its line break
     std::size_t next = 0;       //!< start of the next line
@@ -306,9 +313,8 @@ std::string editedText(std::string_view text, const std::string& stored, const s
     }
     // Where an empty last value ends the file, the added keys go in first, so that the value
     // written at the same place lands before them.
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
-        return a.at != b.at ? a.at > b.at : a.insertion && !b.insertion;
-    });
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.at != b.at ? a.at > b.at : a.insertion && !b.insertion; });
     for (const Edit& e : edits)
         out.replace(e.at, e.length, e.text);
     return out;
@@ -351,8 +357,7 @@ std::string withSingleBlankLines(std::string text)
 std::vector<std::string> readSectionNames(const std::string& path)
 {
     CSimpleIniA ini;
-    if (!load(ini, path))
-    {
+    if (!load(ini, path)) {
         const QString file = QString::fromStdString(path);
         throw files::FileError(files::FileError::ReadFile, file, QString(), 0, QString(),
                                QStringLiteral("Unable to read ") + QDir::toNativeSeparators(file));
@@ -385,8 +390,7 @@ struct PresetFile::Impl
 };
 
 PresetFile::PresetFile() : m_impl(std::make_unique<Impl>())
-{
-}
+{ }
 
 PresetFile::PresetFile(PresetFile&&) noexcept = default;
 
@@ -422,8 +426,7 @@ bool isValidSectionName(const std::string& name)
     return name.find_first_of("\r\n]") == std::string::npos;
 }
 
-std::optional<std::string> textWithPreset(const std::string& text, const std::string& section,
-                                           const PresetKeys& keys)
+std::optional<std::string> textWithPreset(const std::string& text, const std::string& section, const PresetKeys& keys)
 {
     CSimpleIniA before;
     if (!loadText(before, text))
@@ -451,8 +454,7 @@ std::optional<std::string> textWithPreset(const std::string& text, const std::st
 
 void writePreset(const std::string& path, const std::string& section, const PresetKeys& keys)
 {
-    if (!isValidSectionName(section))
-    {
+    if (!isValidSectionName(section)) {
         const QString name = QString::fromStdString(section).simplified();
         throw files::FileError(
             files::FileError::InvalidName, name, QString(), 0, QString(),

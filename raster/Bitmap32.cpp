@@ -59,8 +59,8 @@ void TBitmap32::DrawTo(TBitmap32& dst, int dstX, int dstY) const
                         rowBytes * static_cast<std::size_t>(y1 - y0));
         } else {
             for (std::int64_t y = y0; y < y1; ++y)
-                std::memcpy(dst.ScanLine(static_cast<int>(y)) + x0,
-                            ScanLine(static_cast<int>(y - dstY)) + (x0 - dstX), rowBytes);
+                std::memcpy(dst.ScanLine(static_cast<int>(y)) + x0, ScanLine(static_cast<int>(y - dstY)) + (x0 - dstX),
+                            rowBytes);
         }
     }
     dst.Changed();

@@ -78,8 +78,8 @@ public:
     void SaveToFile(const std::string& fileName) const;
 
     // The drawing canvas: nothing in the program draws with it, so its colours are only stored.
-    TColor32 PenColor = 0;       //!< the raster's own pen colour
-    TColor32 CanvasPenColor = 0; //!< the canvas pen colour
+    TColor32 PenColor = 0;                   //!< the raster's own pen colour
+    TColor32 CanvasPenColor = 0;             //!< the canvas pen colour
     TColor32 CanvasBrushColor = 0xFFFFFFFFu; //!< the canvas background (brush) colour
 
 private:

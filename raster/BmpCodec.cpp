@@ -43,7 +43,7 @@ constexpr TColor32 kOpaqueBlack = 0xFF000000u;
 [[nodiscard]] std::uint32_t readU32(const std::uint8_t* p) noexcept
 {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 void writeU16(std::uint8_t* p, std::uint16_t v) noexcept
@@ -121,8 +121,7 @@ struct Layout
     case 108: // version 4
     case 124: // version 5
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -132,12 +131,9 @@ struct Layout
     case kBiRgb:
         if (headerSize == 12)
             return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24;
-        return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
-               bitCount == 32;
-    case kBiRle8:
-        return bitCount == 8;
-    case kBiRle4:
-        return bitCount == 4;
+        return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+    case kBiRle8: return bitCount == 8;
+    case kBiRle4: return bitCount == 4;
     default: // bit fields
         return bitCount == 16 || bitCount == 32;
     }
@@ -201,7 +197,7 @@ struct Layout
     // stored right behind a basic one. The alpha mask comes after them.
     std::size_t headersEnd = kFileHeaderSize + l.headerSize;
     l.hasAlphaField = l.headerSize == 56 || l.headerSize == 108 || l.headerSize == 124 ||
-                      (bitFields && l.compression == kBiAlphaBitFields);
+        (bitFields && l.compression == kBiAlphaBitFields);
     if (bitFields) {
         const std::size_t masksEnd = kMasksOffset + (l.hasAlphaField ? 16 : 12);
         if (data.size() < masksEnd)
@@ -356,7 +352,7 @@ std::uint32_t decodeMaskedRows(const Layout& l, std::span<const std::uint8_t> da
     const Channel blue(blueMask);
     const Channel alpha(alphaMask);
     const bool standard32 = l.bitCount == 32 && redMask == 0x00FF0000u && greenMask == 0x0000FF00u &&
-                            blueMask == 0x000000FFu && alphaMask == 0xFF000000u;
+        blueMask == 0x000000FFu && alphaMask == 0xFF000000u;
     const std::size_t bytesPerPixel = std::size_t(l.bitCount) / 8;
     std::uint32_t alphaSeen = 0;
     for (int r = 0; r < l.height; ++r) {
@@ -454,9 +450,7 @@ void decode(std::span<const std::uint8_t> data, TBitmap32& dst)
         dst.SetSize(l.width, l.height);
         decodeRgb24Rows(l, data, dst);
         break;
-    default:
-        decodeMasked(l, data, dst);
-        break;
+    default: decodeMasked(l, data, dst); break;
     }
 }
 

@@ -66,12 +66,36 @@ TColor32 HSVtoRGB(float H, float S, float V, int A) noexcept
         const double q = v * (1.0 - s * f);
         const double t = v * (1.0 - s * (1.0 - f));
         switch (static_cast<int>(sector)) {
-        case 0: r = v; g = t; b = p; break;
-        case 1: r = q; g = v; b = p; break;
-        case 2: r = p; g = v; b = t; break;
-        case 3: r = p; g = q; b = v; break;
-        case 4: r = t; g = p; b = v; break;
-        default: r = v; g = p; b = q; break;
+        case 0:
+            r = v;
+            g = t;
+            b = p;
+            break;
+        case 1:
+            r = q;
+            g = v;
+            b = p;
+            break;
+        case 2:
+            r = p;
+            g = v;
+            b = t;
+            break;
+        case 3:
+            r = p;
+            g = q;
+            b = v;
+            break;
+        case 4:
+            r = t;
+            g = p;
+            b = v;
+            break;
+        default:
+            r = v;
+            g = p;
+            b = q;
+            break;
         }
     }
     return Color32(roundClampByte(r * 255.0), roundClampByte(g * 255.0), roundClampByte(b * 255.0),

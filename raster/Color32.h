@@ -15,14 +15,26 @@ inline constexpr TColor32 clBlack32 = 0xFF000000u;
 [[nodiscard]] constexpr TColor32 Color32(int r, int g, int b, int a = 255) noexcept
 {
     return (static_cast<TColor32>(a & 0xFF) << 24) | (static_cast<TColor32>(r & 0xFF) << 16) |
-           (static_cast<TColor32>(g & 0xFF) << 8) | static_cast<TColor32>(b & 0xFF);
+        (static_cast<TColor32>(g & 0xFF) << 8) | static_cast<TColor32>(b & 0xFF);
 }
 
 //! The four channels of a packed colour.
-[[nodiscard]] constexpr int AlphaComponent(TColor32 c) noexcept { return static_cast<int>(c >> 24); }
-[[nodiscard]] constexpr int RedComponent(TColor32 c) noexcept { return static_cast<int>((c >> 16) & 0xFF); }
-[[nodiscard]] constexpr int GreenComponent(TColor32 c) noexcept { return static_cast<int>((c >> 8) & 0xFF); }
-[[nodiscard]] constexpr int BlueComponent(TColor32 c) noexcept { return static_cast<int>(c & 0xFF); }
+[[nodiscard]] constexpr int AlphaComponent(TColor32 c) noexcept
+{
+    return static_cast<int>(c >> 24);
+}
+[[nodiscard]] constexpr int RedComponent(TColor32 c) noexcept
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
+[[nodiscard]] constexpr int GreenComponent(TColor32 c) noexcept
+{
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+[[nodiscard]] constexpr int BlueComponent(TColor32 c) noexcept
+{
+    return static_cast<int>(c & 0xFF);
+}
 
 //! Hexcone conversion: H, S and V each in 0..1 (V = max / 255, S = (max - min) / max, 0 for black).
 void RGBToHSV(TColor32 color, float& H, float& S, float& V) noexcept;

@@ -49,14 +49,14 @@ constexpr int kQtAllocationLimitMiB = static_cast<int>((kMaxImagePixels * 8) >> 
 [[nodiscard]] bool fitsLimits(std::int64_t width, std::int64_t height) noexcept
 {
     return width >= 0 && height >= 0 && width <= kMaxImageDimension && height <= kMaxImageDimension &&
-           width * height <= kMaxImagePixels;
+        width * height <= kMaxImagePixels;
 }
 
 //! Closes a descriptor on every path out of a function.
 class FileDescriptor
 {
 public:
-    explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
+    explicit FileDescriptor(int fd) noexcept : m_fd(fd) { }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor()
@@ -78,7 +78,8 @@ private:
     FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         failWithErrno("Cannot open file", fileName, errno);
-    struct stat st {};
+    struct stat st
+    { };
     if (::fstat(fd.get(), &st) != 0)
         failWithErrno("Cannot open file", fileName, errno);
     if (S_ISDIR(st.st_mode))
@@ -152,8 +153,8 @@ void copyQImage(const QImage& image, const std::string& formatName, TBitmap32& d
 //! and then fails.
 [[nodiscard]] bool readWithQt(std::span<const std::uint8_t> data, const QByteArray& format, TBitmap32& dst)
 {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
-                                               static_cast<qsizetype>(data.size()));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return false;
@@ -233,8 +234,7 @@ public:
         // O_EXCL makes the name ours; the usual creation mode keeps the umask's say over the
         // saved file's permissions, which mkstemp's 0600 would not.
         static std::atomic<unsigned> counter{0};
-        const auto seed = static_cast<unsigned long long>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
         for (int attempt = 0; attempt < 100; ++attempt) {
             char suffix[32];
             std::snprintf(suffix, sizeof suffix, ".~%llx",

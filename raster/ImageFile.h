@@ -47,7 +47,8 @@ enum class BmpAlpha
 //! buffer of about 1 MiB, whatever the picture's size, so that no second copy of a large picture is
 //! held. Throws std::runtime_error, before write is called, for a picture too large for the format.
 //! The one BMP writer: saveBmpFile and every other file writer that wants a BMP stream through it.
-void streamBmp(const TBitmap32& src, BmpAlpha alpha, const std::function<void(const std::uint8_t*, std::size_t)>& write);
+void streamBmp(const TBitmap32& src, BmpAlpha alpha,
+               const std::function<void(const std::uint8_t*, std::size_t)>& write);
 
 //! Writes src as a 32-bit BMP through a temporary file renamed over fileName when complete. A
 //! picture for people to look at is written Opaque: star colours carry alpha 0 in memory, and every

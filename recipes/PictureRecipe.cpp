@@ -46,19 +46,16 @@ QString describe(const QJsonValue& v)
         // a line break would split its line.
         QString shown;
         for (const QChar c : s)
-            shown += c.unicode() < 0x20 || c.unicode() == 0x7F ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')) : QString(c);
+            shown += c.unicode() < 0x20 || c.unicode() == 0x7F
+                ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                : QString(c);
         return QLatin1Char('"') + shown + QLatin1Char('"');
     }
-    case QJsonValue::Double:
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QJsonValue::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QStringLiteral("an array");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    default:
-        return QStringLiteral("null");
+    case QJsonValue::Double: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array: return QStringLiteral("an array");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    default: return QStringLiteral("null");
     }
 }
 
@@ -104,7 +101,8 @@ public:
     [[nodiscard]] QJsonValue required(const char* key, const QString& accepted) const
     {
         if (!has(key))
-            fail(QStringLiteral("Recipe field \"%1\" is missing: expected %2").arg(field(QLatin1String(key)), accepted));
+            fail(
+                QStringLiteral("Recipe field \"%1\" is missing: expected %2").arg(field(QLatin1String(key)), accepted));
         return value(key);
     }
 
@@ -319,18 +317,19 @@ PictureRecipe readRecipe(const QJsonObject& root)
 {
     // The version first: a later version's new fields would otherwise be refused one by one.
     const QJsonValue version = root.value(QLatin1String("version"));
-    const QString versionAccepted = QString::number(kRecipeVersion) + QStringLiteral(" (the version this program reads)");
+    const QString versionAccepted =
+        QString::number(kRecipeVersion) + QStringLiteral(" (the version this program reads)");
     if (version.isUndefined())
         fail(QStringLiteral("Recipe field \"version\" is missing: expected ") + versionAccepted);
     if (!version.isDouble() || version.toDouble() != kRecipeVersion)
         refuse(QStringLiteral("version"), versionAccepted, version);
     const Fields f(root, QString(),
-                   {"version", "model", "stars", "diameter", "zoom", "spread", "seed", "angles", "mode",
-                    "colorScheme", "recolor", "spriteSet", "brightness", "size", "center", "steps", "photo"});
+                   {"version", "model", "stars", "diameter", "zoom", "spread", "seed", "angles", "mode", "colorScheme",
+                    "recolor", "spriteSet", "brightness", "size", "center", "steps", "photo"});
 
     PictureRecipe r;
-    r.model = static_cast<Model>(
-        choice(f.required("model", QStringLiteral("\"plummer\" or \"generique\"")), QStringLiteral("model"), kModelNames));
+    r.model = static_cast<Model>(choice(f.required("model", QStringLiteral("\"plummer\" or \"generique\"")),
+                                        QStringLiteral("model"), kModelNames));
     r.stars = wholeField(f, "stars", kStarsLimits);
     r.diameter = wholeField(f, "diameter", kDiameterLimits);
     r.zoom = realField(f, "zoom", kZoomLimits);
@@ -431,8 +430,8 @@ QJsonObject stepJson(const Step& step)
         }
         QJsonObject operator()(const Tint& t) const
         {
-            return {{"type", "tint"},     {"color", colorText(t.color)}, {"inner", t.inner},
-                    {"central", t.central}, {"outer", t.outer},          {"intensity", t.intensity}};
+            return {{"type", "tint"},   {"color", colorText(t.color)}, {"inner", t.inner}, {"central", t.central},
+                    {"outer", t.outer}, {"intensity", t.intensity}};
         }
     };
     return std::visit(Writer{}, step);
@@ -474,24 +473,25 @@ QByteArray toJson(const PictureRecipe& recipe)
     // Only in mode photo, so that the recipes of the other modes keep their text.
     if (recipe.mode == DrawMode::Photo) {
         const photo::PhotoParams& p = recipe.photo.params;
-        o.insert(QLatin1String("photo"), QJsonObject{{"age", p.age},
-                                                     {"feh", p.feh},
-                                                     {"hbColour", p.hbColour},
-                                                     {"hbSpread", p.hbSpread},
-                                                     {"blueStragglers", p.blueStragglers},
-                                                     {"seeing", p.seeing},
-                                                     {"beta", p.beta},
-                                                     {"spikes", p.spikes},
-                                                     {"spikeShare", p.spikeShare},
-                                                     {"exposure", p.exposure},
-                                                     {"sky", p.sky},
-                                                     {"gain", p.gain},
-                                                     {"readNoise", p.readNoise},
-                                                     {"noise", p.noise},
-                                                     {"stretch", p.stretch},
-                                                     {"softening", p.softening},
-                                                     {"blackSigmas", p.blackSigmas},
-                                                     {"seed", seedJson(recipe.photo.seed)}});
+        o.insert(QLatin1String("photo"),
+                 QJsonObject{{"age", p.age},
+                             {"feh", p.feh},
+                             {"hbColour", p.hbColour},
+                             {"hbSpread", p.hbSpread},
+                             {"blueStragglers", p.blueStragglers},
+                             {"seeing", p.seeing},
+                             {"beta", p.beta},
+                             {"spikes", p.spikes},
+                             {"spikeShare", p.spikeShare},
+                             {"exposure", p.exposure},
+                             {"sky", p.sky},
+                             {"gain", p.gain},
+                             {"readNoise", p.readNoise},
+                             {"noise", p.noise},
+                             {"stretch", p.stretch},
+                             {"softening", p.softening},
+                             {"blackSigmas", p.blackSigmas},
+                             {"seed", seedJson(recipe.photo.seed)}});
     }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }

@@ -41,8 +41,8 @@ inline constexpr Limits<std::int64_t> kSchemeLimits{0, 5};
 inline constexpr Limits<std::int64_t> kBrightnessLimits{-255, 255};
 inline constexpr Limits<std::int64_t> kCenterLimits{0, 16384};
 inline constexpr Limits<std::int64_t> kForegroundCountLimits{0, 100000};
-inline constexpr Limits<double> kNoiseLevelLimits{0.0, 255.0}; //!< the noise's mean and deviation
-inline constexpr Limits<std::int64_t> kRadiusLimits{0, 100000};  //!< the tint's three radii
+inline constexpr Limits<double> kNoiseLevelLimits{0.0, 255.0};  //!< the noise's mean and deviation
+inline constexpr Limits<std::int64_t> kRadiusLimits{0, 100000}; //!< the tint's three radii
 inline constexpr Limits<double> kIntensityLimits{0.0, 1.0};
 // The photographic drawing's values (photo::PhotoParams, whose checkPhotoParams holds the same ranges).
 inline constexpr Limits<double> kAgeLimits{8.0, 14.0};
@@ -64,10 +64,19 @@ inline constexpr Limits<double> kBlackPointLimits{-10.0, 10.0};
 inline const QString kDefaultSpriteSet = QStringLiteral("etoilesOvix-noir&blanc-2");
 
 //! The radial law, as the engine's TmodelOvix (same order).
-enum class Model { Plummer, Generique };
+enum class Model
+{
+    Plummer,
+    Generique
+};
 
 //! How the stars were drawn: one pixel each, their sprites, or as a long exposure through a telescope.
-enum class DrawMode { Pixels, Sprites, Photo };
+enum class DrawMode
+{
+    Pixels,
+    Sprites,
+    Photo
+};
 
 //! The values of the photographic drawing and the seed of its camera noise. A recipe reads and
 //! writes them in mode photo only; a value left out takes its default (photo::PhotoParams).
@@ -175,10 +184,7 @@ struct PictureRecipe
     bool operator==(const PictureRecipe&) const = default;
 
     //! The pixel the cluster's centre is drawn at.
-    [[nodiscard]] Point drawingCenter() const
-    {
-        return center.value_or(Point{size.width / 2, size.height / 2});
-    }
+    [[nodiscard]] Point drawingCenter() const { return center.value_or(Point{size.width / 2, size.height / 2}); }
 };
 
 //! A recipe that cannot be read or written; the text names the field and what it accepts.

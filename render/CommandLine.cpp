@@ -4,8 +4,8 @@
 // a recipe takes before it is converted.
 #include "render/CommandLine.h"
 
-#include "render/FramePipeline.h"
 #include "base/Random.h"
+#include "render/FramePipeline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -75,8 +75,8 @@ std::uint64_t seedNumber(const QString& option, const QString& text)
 }
 
 //! count whole numbers separated by commas, each within limits.
-std::vector<std::int32_t> wholeList(const QString& option, const QString& text, int count,
-                                    Limits<std::int64_t> limits, const QString& form)
+std::vector<std::int32_t> wholeList(const QString& option, const QString& text, int count, Limits<std::int64_t> limits,
+                                    const QString& form)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     const QString accepted = QStringLiteral("%1, each %2").arg(form, wholeRange(limits));
@@ -103,8 +103,8 @@ std::size_t choice(const QString& option, const QString& text, const char* const
 //! A sprite set's folder name, as a recipe takes it: one name, never a path.
 QString folderName(const QString& option, const QString& text)
 {
-    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String("..") || text.contains(QLatin1Char('/')) ||
-        text.contains(QLatin1Char('\\')) || text.contains(QChar(0)))
+    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String("..") ||
+        text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\')) || text.contains(QChar(0)))
         refuse(option, QStringLiteral("a folder name (no \"/\" or \"\\\", not \".\" or \"..\")"), text);
     return text;
 }
@@ -135,7 +135,8 @@ public:
                 const qsizetype eq = pair.indexOf(QLatin1Char('='));
                 const QString key = eq < 0 ? pair : pair.left(eq);
                 if (eq < 0 || !known.contains(key) || m_values.contains(key))
-                    fail(QStringLiteral("KEY=VALUE pairs with the keys %1, each once").arg(known.join(QStringLiteral(", "))));
+                    fail(QStringLiteral("KEY=VALUE pairs with the keys %1, each once")
+                             .arg(known.join(QStringLiteral(", "))));
                 m_values.insert(key, pair.mid(eq + 1));
             }
         }
@@ -152,7 +153,10 @@ public:
         return QStringLiteral("step %1 %2").arg(m_type, QLatin1String(key));
     }
     //! The step's seed, or a fresh one when it gives none.
-    [[nodiscard]] std::uint64_t seed() const { return has("seed") ? seedNumber(option("seed"), value("seed")) : rng::freshSeed(); }
+    [[nodiscard]] std::uint64_t seed() const
+    {
+        return has("seed") ? seedNumber(option("seed"), value("seed")) : rng::freshSeed();
+    }
 
     [[noreturn]] void fail(const QString& accepted) const
     {
@@ -198,7 +202,7 @@ recipes::Step parseStep(const QString& text, QStringList& unseeded)
         // A new step takes the brighter rule; rule=blackSky gives the older pictures' grain.
         const char* const rules[] = {"blackSky", "brighter"};
         n.rule = f.has("rule") && choice(f.option("rule"), f.value("rule"), rules) == 0 ? recipes::NoiseRule::BlackSky
-                                                                                         : recipes::NoiseRule::Brighter;
+                                                                                        : recipes::NoiseRule::Brighter;
         n.seed = f.seed();
         return n;
     }
@@ -298,17 +302,23 @@ struct OptionText
 };
 
 const OptionText kOptions[] = {
-    {{"o", "output"}, "FILE", "Write the picture to FILE: .bmp (as the window saves it), .png, .jpg or .tif; in the "
-                              "photographic mode also .fits (the linear picture, 32-bit floats; see --depth). "
-                              "For a turntable FILE holds the frame number field, as in frame-%04d.png; a single "
-                              "picture's name is taken as written. With --frames, FILE may instead be a video: "
-                              ".mp4 (H.264), .webm (VP9) or .gif (256 colours made from the frames, for sharing), "
-                              "every frame in that one file. The folder must exist. "
-                              "A file already there is replaced whole, once everything is written."},
-    {{"recipe"}, "FILE", "Start from the picture recipe FILE (a .json the window saved); the options below "
-                         "change its values."},
-    {{"preset"}, "NAME", "Take the number of stars, diameter, zoom and spread of the preset NAME, as the "
-                         "window applies it."},
+    {{"o", "output"},
+     "FILE",
+     "Write the picture to FILE: .bmp (as the window saves it), .png, .jpg or .tif; in the "
+     "photographic mode also .fits (the linear picture, 32-bit floats; see --depth). "
+     "For a turntable FILE holds the frame number field, as in frame-%04d.png; a single "
+     "picture's name is taken as written. With --frames, FILE may instead be a video: "
+     ".mp4 (H.264), .webm (VP9) or .gif (256 colours made from the frames, for sharing), "
+     "every frame in that one file. The folder must exist. "
+     "A file already there is replaced whole, once everything is written."},
+    {{"recipe"},
+     "FILE",
+     "Start from the picture recipe FILE (a .json the window saved); the options below "
+     "change its values."},
+    {{"preset"},
+     "NAME",
+     "Take the number of stars, diameter, zoom and spread of the preset NAME, as the "
+     "window applies it."},
     {{"preset-file"}, "FILE", "Read --preset and --list-presets from FILE instead of the model's preset file%1."},
     {{"list-presets"}, "", "List the presets of the preset file, one per line, and stop."},
     {{"model"}, "MODEL", "The radial law: plummer or generique (default plummer)."},
@@ -316,43 +326,61 @@ const OptionText kOptions[] = {
     {{"diameter"}, "N", "The radius scale, 1 to 100 (default 13)."},
     {{"zoom"}, "X", "Pixels per model unit, 0.001 to 100 (default 4)."},
     {{"spread"}, "X", "The radial law's exponent, 0.01 to 4 (default 0.66)."},
-    {{"seed"}, "N", "The seed of the cluster's random draws, 0 to 18446744073709551615 (default: a fresh one, "
-                    "kept in the recipe)."},
+    {{"seed"},
+     "N",
+     "The seed of the cluster's random draws, 0 to 18446744073709551615 (default: a fresh one, "
+     "kept in the recipe)."},
     {{"angles"}, "X,Y,Z", "The turn about the X, Y and Z axes in steps of 1/8 degree, each 0 to 2880 (default 0,0,0)."},
-    {{"mode"}, "MODE", "Draw each star as one pixel (pixels, the default), as its sprite (sprites), or as a telescope "
-                        "photographs it (photo: its light spread by the star image, over the sky and the camera's noise; "
-                        "the recipe's \"photo\" object holds the mode's values)."},
+    {{"mode"},
+     "MODE",
+     "Draw each star as one pixel (pixels, the default), as its sprite (sprites), or as a telescope "
+     "photographs it (photo: its light spread by the star image, over the sky and the camera's noise; "
+     "the recipe's \"photo\" object holds the mode's values)."},
     {{"color-scheme"}, "N", "The stars' colour scheme, 0 to 5 (default 0, grey)."},
     {{"recolor"}, "SCHEME[,SEED]", "Give every star a new colour of scheme SCHEME (0 to 5) drawn from SEED."},
     {{"sprite-set"}, "NAME", "The cluster sprite set, by folder name (default etoilesOvix-noir&blanc-2)."},
     {{"brightness"}, "N", "Brighten (0 to 255) or darken (-255 to -1) the sprite set."},
     {{"size"}, "WxH", "The picture's size, each side 1 to 16384 (default 1920x1080)."},
     {{"center"}, "X,Y", "Where the cluster's centre is drawn, each 0 to 16384 (default: the picture's centre)."},
-    {{"step"}, "STEP", "Add a finishing step; repeat for more, applied in order; they replace the recipe's steps. "
-                       "STEP is foregroundStars:set=NAME,count=N[,seed=S], foregroundPixels[:seed=S], "
-                       "noise:mean=M,deviation=D[,color=true][,rule=blackSky][,seed=S] or "
-                       "tint:color=#rrggbb,inner=R,central=R,outer=R,intensity=X."},
+    {{"step"},
+     "STEP",
+     "Add a finishing step; repeat for more, applied in order; they replace the recipe's steps. "
+     "STEP is foregroundStars:set=NAME,count=N[,seed=S], foregroundPixels[:seed=S], "
+     "noise:mean=M,deviation=D[,color=true][,rule=blackSky][,seed=S] or "
+     "tint:color=#rrggbb,inner=R,central=R,outer=R,intensity=X."},
     {{"no-steps"}, "", "Leave out the recipe's finishing steps."},
-    {{"frames"}, "N", "Render a turntable of N frames (1 to 1000000), each turned by --turn from the one before. "
-                      "Frame k is turned k times by --turn, so that N times --turn making a whole turn (2880 steps, "
-                      "as --frames 360 --turn 0,8,0 or --frames 120 --turn 0,24,0) gives frames that loop without a "
-                      "repeated frame."},
-    {{"turn"}, "DX,DY,DZ", "The turn from one frame to the next in steps of 1/8 degree, each -2880 to 2880 "
-                           "(default 0,8,0: one degree about Y)."},
+    {{"frames"},
+     "N",
+     "Render a turntable of N frames (1 to 1000000), each turned by --turn from the one before. "
+     "Frame k is turned k times by --turn, so that N times --turn making a whole turn (2880 steps, "
+     "as --frames 360 --turn 0,8,0 or --frames 120 --turn 0,24,0) gives frames that loop without a "
+     "repeated frame."},
+    {{"turn"},
+     "DX,DY,DZ",
+     "The turn from one frame to the next in steps of 1/8 degree, each -2880 to 2880 "
+     "(default 0,8,0: one degree about Y)."},
     {{"first-frame"}, "N", "Render the frames from number N (default 0)."},
     {{"last-frame"}, "N", "Render the frames up to number N (default: the last, frames - 1)."},
-    {{"star-list"}, "FILE", "Also write the stars as CSV: positions before and after the turn, where each is drawn, "
-                            "colour and sprite. For a turntable FILE holds the frame number field."},
-    {{"depth"}, "BITS", "Bits per sample of the picture: 8 (default) for every format; 16 for .png and 32 for .tif "
-                        "write the photographic mode's linear picture (before the stretch, with the sky and noise as "
-                        "drawn: 16-bit PNG, 32-bit floating-point TIFF); .fits is always 32-bit floats. Other modes "
-                        "have no linear picture."},
-    {{"png-scale"}, "SCALE", "How a 16-bit PNG holds the levels: linear (default: 0 is 0 ADU, 65535 the picture's "
-                             "highest level) or stretched (the 8-bit pictures' stretch, kept at 16 bits)."},
-    {{"catalogue"}, "FILE", "Photographic mode: also write the star catalogue the picture was drawn from, as CSV "
-                            "(FILE.csv) or as a FITS binary table (FILE.fits): each star's position in FITS pixels "
-                            "(from 1 at the centre of the bottom-left pixel), its light in ADU per channel, mass, phase, "
-                            "luminosity and temperature. For a turntable FILE holds the frame number field."},
+    {{"star-list"},
+     "FILE",
+     "Also write the stars as CSV: positions before and after the turn, where each is drawn, "
+     "colour and sprite. For a turntable FILE holds the frame number field."},
+    {{"depth"},
+     "BITS",
+     "Bits per sample of the picture: 8 (default) for every format; 16 for .png and 32 for .tif "
+     "write the photographic mode's linear picture (before the stretch, with the sky and noise as "
+     "drawn: 16-bit PNG, 32-bit floating-point TIFF); .fits is always 32-bit floats. Other modes "
+     "have no linear picture."},
+    {{"png-scale"},
+     "SCALE",
+     "How a 16-bit PNG holds the levels: linear (default: 0 is 0 ADU, 65535 the picture's "
+     "highest level) or stretched (the 8-bit pictures' stretch, kept at 16 bits)."},
+    {{"catalogue"},
+     "FILE",
+     "Photographic mode: also write the star catalogue the picture was drawn from, as CSV "
+     "(FILE.csv) or as a FITS binary table (FILE.fits): each star's position in FITS pixels "
+     "(from 1 at the centre of the bottom-left pixel), its light in ADU per channel, mass, phase, "
+     "luminosity and temperature. For a turntable FILE holds the frame number field."},
     {{"stars-table"}, "", "Put the star catalogue into the FITS picture too, as its binary table STARS."},
     {{"exposure"}, "X", "Photographic: the exposure, scaling every light, stars and sky, 0.001 to 1000 (default 1)."},
     {{"seeing"}, "X", "Photographic: the star image's full width at half maximum, pixels, 0.5 to 30 (default 2.5)."},
@@ -363,31 +391,43 @@ const OptionText kOptions[] = {
     {{"gain"}, "X", "Photographic: the camera's electrons per ADU, 0.01 to 1000 (default 4)."},
     {{"read-noise"}, "X", "Photographic: the camera's read noise, electrons, 0 to 1000 (default 5)."},
     {{"camera-noise"}, "on|off", "Photographic: photon and read noise (default on; off: the noiseless picture)."},
-    {{"noise-seed"}, "N", "Photographic: the seed of the camera's noise, 0 to 18446744073709551615 (default: "
-                          "drawn from the cluster's seed; a recipe's own)."},
+    {{"noise-seed"},
+     "N",
+     "Photographic: the seed of the camera's noise, 0 to 18446744073709551615 (default: "
+     "drawn from the cluster's seed; a recipe's own)."},
     {{"age"}, "X", "Photographic: the population's age, Gyr, 8 to 14 (default 12)."},
     {{"metallicity"}, "X", "Photographic: the population's [Fe/H], -2.5 to -0.5 (default -1.5)."},
     {{"hb-colour"}, "X", "Photographic: where the horizontal branch sits, 0 (red) to 1 (blue) (default 0.6)."},
     {{"hb-spread"}, "X", "Photographic: the horizontal branch's width on the same scale, 0 to 1 (default 0.6)."},
     {{"blue-stragglers"}, "X", "Photographic: the share of blue stragglers, 0 to 0.05 (default 0.0005)."},
-    {{"stretch"}, "X", "Photographic: ADU above the black point where the 8-bit stretch leaves its linear part, "
-                       "0.000001 to 1000000000 (default 150)."},
+    {{"stretch"},
+     "X",
+     "Photographic: ADU above the black point where the 8-bit stretch leaves its linear part, "
+     "0.000001 to 1000000000 (default 150)."},
     {{"softening"}, "X", "Photographic: how strongly the stretch compresses bright levels, 0.01 to 1000 (default 10)."},
-    {{"black-point"}, "X", "Photographic: the black point, in sky-noise deviations below the sky, -10 to 10 "
-                           "(default 0.5)."},
+    {{"black-point"},
+     "X",
+     "Photographic: the black point, in sky-noise deviations below the sky, -10 to 10 "
+     "(default 0.5)."},
     {{"recipe-out"}, "FILE", "Write the recipe to FILE instead of beside the picture; - writes it to standard output."},
     {{"no-recipe"}, "", "Write no recipe, neither beside the picture nor in a PNG."},
     {{"no-clobber"}, "", "Never replace a file already there: fail, naming it, and write nothing of that picture."},
     {{"png-compression"}, "N", "PNG compression level, 0 (none) to 9 (smallest, slowest) (default 1)."},
     {{"quality"}, "N", "JPEG quality, 0 to 100 (default 90)."},
     {{"fps"}, "N", "A video's frames per second, 1 to 240 (default 30)."},
-    {{"video-quality"}, "N", "A video's constant rate factor, 0 (best, largest) to 51 for .mp4 or 63 for .webm "
-                             "(default %2)."},
-    {{"full-colour"}, "", "Keep every pixel's own colour in a video (4:4:4) instead of one colour for every 2 x 2 "
-                          "pixels (4:2:0): finer coloured stars, but browsers do not play such videos (desktop players "
-                          "do)."},
-    {{"threads"}, "N", "Turn and draw on N threads, 1 to 256 (default: the machine's cores). The picture is the "
-                       "same whatever N."},
+    {{"video-quality"},
+     "N",
+     "A video's constant rate factor, 0 (best, largest) to 51 for .mp4 or 63 for .webm "
+     "(default %2)."},
+    {{"full-colour"},
+     "",
+     "Keep every pixel's own colour in a video (4:4:4) instead of one colour for every 2 x 2 "
+     "pixels (4:2:0): finer coloured stars, but browsers do not play such videos (desktop players "
+     "do)."},
+    {{"threads"},
+     "N",
+     "Turn and draw on N threads, 1 to 256 (default: the machine's cores). The picture is the "
+     "same whatever N."},
     {{"sets-folder"}, "DIR", "Look for sprite sets in DIR first; repeat for more folders."},
     {{"q", "quiet"}, "", "Show no progress bar and no notes about options that do nothing."},
     {{"h", "help"}, "", "Show this help and stop."},
@@ -425,7 +465,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     for (const OptionText& o : kOptions) {
         QString description = QLatin1String(o.description);
         if (o.names.front() == QLatin1String("preset-file"))
-            description = description.arg(presetFiles.isEmpty() ? QString() : QStringLiteral(" (") + presetFiles + QLatin1Char(')'));
+            description = description.arg(
+                presetFiles.isEmpty() ? QString() : QStringLiteral(" (") + presetFiles + QLatin1Char(')'));
         if (o.names.front() == QLatin1String("video-quality"))
             description = description.arg(QStringLiteral("%1 for .mp4, %2 for .webm")
                                               .arg(video::defaultQuality(video::VideoFormat::Mp4))
@@ -448,7 +489,7 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     if (parser.isSet(QStringLiteral("version"))) {
         r.action = Action::Version;
         r.text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
-                 QLatin1Char('\n');
+            QLatin1Char('\n');
         return r;
     }
     const auto set = [&](const char* name) { return parser.isSet(QLatin1String(name)); };
@@ -464,7 +505,9 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     r.presetName = value("preset");
     r.presetFile = value("preset-file");
     r.quiet = set("quiet");
-    const auto shown = [](const QString& name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; };
+    const auto shown = [](const QString& name) {
+        return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    };
     if (set("list-presets")) {
         r.action = Action::ListPresets;
         const QStringList read = {"list-presets", "model", "preset-file", "recipe", "q", "quiet"};
@@ -474,7 +517,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
                 idle << shown(name);
         if (!idle.isEmpty())
             r.notes << QStringLiteral("%1 %2 nothing with --list-presets")
-                           .arg(idle.join(QStringLiteral(", ")), idle.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"));
+                           .arg(idle.join(QStringLiteral(", ")),
+                                idle.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"));
         return r;
     }
     const bool turntable = set("frames") || set("first-frame") || set("last-frame");
@@ -503,7 +547,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
         r.seedGiven = true;
     }
     if (set("angles")) {
-        const auto v = wholeList(QStringLiteral("angles"), value("angles"), 3, recipes::kAngleLimits, QStringLiteral("X,Y,Z"));
+        const auto v =
+            wholeList(QStringLiteral("angles"), value("angles"), 3, recipes::kAngleLimits, QStringLiteral("X,Y,Z"));
         change([v](recipes::PictureRecipe& p) { p.angles = {v[0], v[1], v[2]}; });
     }
     if (set("mode")) {
@@ -520,7 +565,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
         if (parts.size() > 2)
             refuse(QStringLiteral("recolor"), QStringLiteral("SCHEME or SCHEME,SEED"), value("recolor"));
         const recipes::Recolor v{whole32(QStringLiteral("recolor"), parts[0], recipes::kSchemeLimits),
-                                 parts.size() == 2 ? seedNumber(QStringLiteral("recolor"), parts[1]) : rng::freshSeed()};
+                                 parts.size() == 2 ? seedNumber(QStringLiteral("recolor"), parts[1])
+                                                   : rng::freshSeed()};
         if (parts.size() < 2)
             unseeded << QStringLiteral("--recolor %1").arg(value("recolor"));
         change([v](recipes::PictureRecipe& p) { p.recolor = v; });
@@ -544,7 +590,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
         change([v](recipes::PictureRecipe& p) { p.size = v; });
     }
     if (set("center")) {
-        const auto v = wholeList(QStringLiteral("center"), value("center"), 2, recipes::kCenterLimits, QStringLiteral("X,Y"));
+        const auto v =
+            wholeList(QStringLiteral("center"), value("center"), 2, recipes::kCenterLimits, QStringLiteral("X,Y"));
         change([v](recipes::PictureRecipe& p) { p.center = recipes::Point{v[0], v[1]}; });
     }
     // The photographic values.
@@ -625,7 +672,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     {
         const QString name = value("output");
         const auto impossible = [&](const QString& accepted) {
-            throw UsageError(QStringLiteral("--depth %1: \"%2\" takes %3").arg(value("depth"), name, accepted).toStdString());
+            throw UsageError(
+                QStringLiteral("--depth %1: \"%2\" takes %3").arg(value("depth"), name, accepted).toStdString());
         };
         if (r.video) {
             if (depth && *depth != 8)
@@ -660,7 +708,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
         const QString suffix = QFileInfo(r.catalogue->name(0)).suffix().toLower();
         r.catalogueFits = fitsName(r.catalogue->name(0));
         if (!r.catalogueFits && suffix != QLatin1String("csv"))
-            refuse(QStringLiteral("catalogue"), QStringLiteral("a file name ending in .csv, .fits or .fit"), value("catalogue"));
+            refuse(QStringLiteral("catalogue"), QStringLiteral("a file name ending in .csv, .fits or .fit"),
+                   value("catalogue"));
         if (r.video)
             throw UsageError("--catalogue: a video's frames have no catalogues; write pictures for them "
                              "(-o frame-%04d.fits)");
@@ -683,7 +732,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     if (set("png-compression")) {
         r.pngCompression = whole32(QStringLiteral("png-compression"), value("png-compression"), {0, 9});
         if (r.format != PictureFormat::Png || r.video)
-            r.notes << QStringLiteral("--png-compression does nothing for \"%1\", which is no .png").arg(value("output"));
+            r.notes
+                << QStringLiteral("--png-compression does nothing for \"%1\", which is no .png").arg(value("output"));
         else if (r.linear)
             r.notes << QStringLiteral("--png-compression does nothing for a 16-bit PNG");
     }
@@ -691,7 +741,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
         r.jpegQuality = whole32(QStringLiteral("quality"), value("quality"), {0, 100});
         if (r.format != PictureFormat::Jpeg || r.video || fits)
             r.notes << QStringLiteral("--quality does nothing for \"%1\", which is no .jpg%2")
-                           .arg(value("output"), r.video ? QStringLiteral(" (--video-quality sets a video's)") : QString());
+                           .arg(value("output"),
+                                r.video ? QStringLiteral(" (--video-quality sets a video's)") : QString());
     }
     if (set("fps"))
         r.videoOptions.fps = whole32(QStringLiteral("fps"), value("fps"), {1, 240});
@@ -709,8 +760,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
                 idle << QStringLiteral("--") + QLatin1String(name);
         if (!idle.isEmpty())
             r.notes << QStringLiteral("%1 %2 nothing for the GIF \"%3\", whose colours are made from its frames")
-                           .arg(idle.join(QStringLiteral(", ")), idle.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"),
-                                value("output"));
+                           .arg(idle.join(QStringLiteral(", ")),
+                                idle.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"), value("output"));
     }
     if (!r.video) {
         QStringList idle;
@@ -719,8 +770,8 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
                 idle << QStringLiteral("--") + QLatin1String(name);
         if (!idle.isEmpty())
             r.notes << QStringLiteral("%1 %2 nothing for \"%3\", which is no video (.mp4, .webm or .gif)")
-                           .arg(idle.join(QStringLiteral(", ")), idle.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"),
-                                value("output"));
+                           .arg(idle.join(QStringLiteral(", ")),
+                                idle.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"), value("output"));
     }
 
     // A turntable.
@@ -745,10 +796,11 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
         // A video is one stream from its first frame: its frames cannot be made on several machines
         // and put together afterwards.
         if (set("first-frame") || set("last-frame"))
-            throw UsageError(QStringLiteral("%1: a video cannot be made in slices; write pictures for slices "
-                                            "(-o frame-%04d.png)")
-                                 .arg(set("first-frame") ? QStringLiteral("--first-frame") : QStringLiteral("--last-frame"))
-                                 .toStdString());
+            throw UsageError(
+                QStringLiteral("%1: a video cannot be made in slices; write pictures for slices "
+                               "(-o frame-%04d.png)")
+                    .arg(set("first-frame") ? QStringLiteral("--first-frame") : QStringLiteral("--last-frame"))
+                    .toStdString());
         if (r.starList)
             throw UsageError("--star-list: a video's frames have no star lists; write pictures for them "
                              "(-o frame-%04d.png)");
@@ -756,23 +808,27 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     if (turntable && r.frames > 1 && !r.video) {
         // Every frame needs a name of its own.
         if (!r.output.numbered)
-            refuse(QStringLiteral("output"), QStringLiteral("a name with a frame number field such as frame-%04d.png "
-                                                           "for the frames of --frames"),
+            refuse(QStringLiteral("output"),
+                   QStringLiteral("a name with a frame number field such as frame-%04d.png "
+                                  "for the frames of --frames"),
                    value("output"));
         if (r.catalogue && !r.catalogue->numbered)
-            refuse(QStringLiteral("catalogue"), QStringLiteral("a name with a frame number field such as "
-                                                              "stars-%04d.csv for the frames of --frames"),
+            refuse(QStringLiteral("catalogue"),
+                   QStringLiteral("a name with a frame number field such as "
+                                  "stars-%04d.csv for the frames of --frames"),
                    value("catalogue"));
         if (r.starList && !r.starList->numbered)
-            refuse(QStringLiteral("star-list"), QStringLiteral("a name with a frame number field such as "
-                                                              "stars-%04d.csv for the frames of --frames"),
+            refuse(QStringLiteral("star-list"),
+                   QStringLiteral("a name with a frame number field such as "
+                                  "stars-%04d.csv for the frames of --frames"),
                    value("star-list"));
         if (!r.recipeOut.isEmpty())
-            throw UsageError("--recipe-out: a turntable writes each frame's recipe beside the frame (--no-recipe: none)");
+            throw UsageError(
+                "--recipe-out: a turntable writes each frame's recipe beside the frame (--no-recipe: none)");
         // A slice is the same frames as the whole run only when every seed is the same in both.
         const bool slice = r.firstFrame != 0 || r.lastFrame != r.frames - 1;
         const QString which = set("first-frame") && set("last-frame") ? QStringLiteral("--first-frame and --last-frame")
-                              : set("first-frame")                    ? QStringLiteral("--first-frame")
+            : set("first-frame")                                      ? QStringLiteral("--first-frame")
                                                                       : QStringLiteral("--last-frame");
         if (slice && !r.seedGiven && r.recipeFile.isEmpty())
             throw UsageError(QStringLiteral("%1: a slice draws the whole run's cluster only with its seed: give every "
@@ -787,8 +843,9 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
     }
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    r.threads = set("threads") ? static_cast<unsigned>(wholeNumber(QStringLiteral("threads"), value("threads"), {1, 256}))
-                               : std::min(cores, 256u);
+    r.threads = set("threads")
+        ? static_cast<unsigned>(wholeNumber(QStringLiteral("threads"), value("threads"), {1, 256}))
+        : std::min(cores, 256u);
     // A BMP frame's encoding is a copy of its rows: encoding it aside costs more than it saves
     // (ovix_render_bench's RenderTurntable), so BMP frames are drawn and written in turn.
     r.encoders = r.format == PictureFormat::Bmp && !r.video ? 0u : frames::defaultEncoders();
@@ -805,9 +862,10 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
         bool ok = false;
         const uint v = rows.toUInt(&ok);
         if (!ok || v < 1 || v > 16384)
-            throw UsageError(QStringLiteral("OVIX_RENDER_BAND_ROWS: expected a whole number from 1 to 16384, found \"%1\"")
-                                 .arg(QString::fromLocal8Bit(rows))
-                                 .toStdString());
+            throw UsageError(
+                QStringLiteral("OVIX_RENDER_BAND_ROWS: expected a whole number from 1 to 16384, found \"%1\"")
+                    .arg(QString::fromLocal8Bit(rows))
+                    .toStdString());
         r.bandRows = static_cast<int>(v);
     }
     r.setsFolders = parser.values(QStringLiteral("sets-folder"));

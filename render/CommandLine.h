@@ -4,8 +4,8 @@
 // A wrong option or a value out of range is a usage error, told in one line that names the option.
 #pragma once
 
-#include "render/PictureFiles.h"
 #include "recipes/PictureRecipe.h"
+#include "render/PictureFiles.h"
 #include "render/VideoWriter.h"
 
 #include <QString>
@@ -29,7 +29,13 @@ public:
 };
 
 //! What the command line asks for.
-enum class Action { Render, Help, Version, ListPresets };
+enum class Action
+{
+    Render,
+    Help,
+    Version,
+    ListPresets
+};
 
 using output::PictureFormat;
 
@@ -38,7 +44,7 @@ struct NamePattern
 {
     QString before;
     QString after;
-    int width = 0;        //!< the fewest digits, zeros in front
+    int width = 0;         //!< the fewest digits, zeros in front
     bool numbered = false; //!< false: the name is used as it is
 
     //! The name of file number n (the name itself when not numbered).
@@ -46,7 +52,12 @@ struct NamePattern
 };
 
 //! The linear pictures of the photographic mode (-o NAME.fits, or --depth 32 with .tif, 16 with .png).
-enum class LinearFormat { Fits, FloatTiff, Png16 };
+enum class LinearFormat
+{
+    Fits,
+    FloatTiff,
+    Png16
+};
 
 //! A checked command line.
 struct Request
@@ -66,7 +77,7 @@ struct Request
     // What is written.
     NamePattern output;
     PictureFormat format = PictureFormat::Bmp;
-    QString recipeOut;      //!< empty: beside each picture; "-": standard output
+    QString recipeOut; //!< empty: beside each picture; "-": standard output
     bool noRecipe = false;
     std::optional<NamePattern> starList;
     //! The photographic linear picture instead of the 8-bit one: its format.
@@ -82,7 +93,7 @@ struct Request
     //! Rows of each band a FITS picture is drawn and written in; 0: as many as fit in 64 MiB. From
     //! OVIX_RENDER_BAND_ROWS (for tests: the file is the same whatever the number).
     int bandRows = 0;
-    bool noClobber = false;  //!< a file already at an output's name is kept and the run fails
+    bool noClobber = false; //!< a file already at an output's name is kept and the run fails
     int pngCompression = 1; //!< zlib's level, 0 (none) to 9: 1 is fast and near the smallest on noise
     int jpegQuality = 90;
     //! A video (-o NAME.mp4 or NAME.webm): every frame in one file instead of a picture each.

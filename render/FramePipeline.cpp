@@ -86,7 +86,10 @@ void plainLoop(std::int64_t first, std::int64_t count, const DrawFrame& draw, co
 
 } // namespace
 
-unsigned defaultEncoders() noexcept { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned defaultEncoders() noexcept
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void runFramePipeline(std::int64_t first, std::int64_t count, unsigned encoders, const DrawFrame& draw,
                       const EncodeFrame& encode, const WriteFrame& write)
@@ -121,7 +124,7 @@ void runFramePipeline(std::int64_t first, std::int64_t count, unsigned encoders,
         throw;
     }
 
-    std::int64_t next = first;   // the next frame to draw
+    std::int64_t next = first;    // the next frame to draw
     std::int64_t written = first; // the next frame to write
     std::unique_lock lock(s.mutex);
     while (written < end && !s.error) {
@@ -165,9 +168,8 @@ void runFramePipeline(std::int64_t first, std::int64_t count, unsigned encoders,
             s.changed.notify_all();
             continue;
         }
-        s.changed.wait(lock, [&] {
-            return s.error || s.ready.count(written) != 0 || (next < end && next - written < window);
-        });
+        s.changed.wait(
+            lock, [&] { return s.error || s.ready.count(written) != 0 || (next < end && next - written < window); });
     }
     lock.unlock();
     stopAll();

@@ -67,8 +67,7 @@ void FileAside::commit(bool noClobber)
         fail(QString::fromLocal8Bit(std::strerror(syncError)));
     const QByteArray name = QFile::encodeName(target);
     struct stat there
-    {
-    };
+    { };
     const bool existed = ::lstat(name.constData(), &there) == 0;
     // A file replaced keeps its permissions, as the user set them.
     if (existed && S_ISREG(there.st_mode) && !noClobber)
@@ -103,7 +102,8 @@ namespace {
 
 void checkPlanes(const FileAside& file, const photo::PhotoImage& image)
 {
-    const auto pixels = static_cast<std::size_t>(std::max(image.width, 0)) * static_cast<std::size_t>(std::max(image.height, 0));
+    const auto pixels =
+        static_cast<std::size_t>(std::max(image.width, 0)) * static_cast<std::size_t>(std::max(image.height, 0));
     if (image.width <= 0 || image.height <= 0)
         file.fail(QStringLiteral("The picture is empty."));
     if (image.r.size() != pixels || image.g.size() != pixels || image.b.size() != pixels)
@@ -290,7 +290,8 @@ void FitsWriter::writeRows(int firstRow, const photo::PhotoImage& band)
 {
     if (!f)
         file.fail(QStringLiteral("The file was already given up."));
-    const auto pixels = static_cast<std::size_t>(std::max(band.width, 0)) * static_cast<std::size_t>(std::max(band.height, 0));
+    const auto pixels =
+        static_cast<std::size_t>(std::max(band.width, 0)) * static_cast<std::size_t>(std::max(band.height, 0));
     if (band.width != w || band.height < 0 || firstRow < 0 || firstRow > h - band.height || band.r.size() != pixels ||
         band.g.size() != pixels || band.b.size() != pixels)
         file.fail(QStringLiteral("The rows do not fit the picture."));
@@ -412,7 +413,8 @@ void tiffError(const char* module, const char* format, va_list args)
     tiffMessage = module ? std::string(module) + ": " + text : std::string(text);
 }
 
-void tiffWarning(const char*, const char*, va_list) {}
+void tiffWarning(const char*, const char*, va_list)
+{ }
 
 } // namespace
 
@@ -447,15 +449,15 @@ void writeFloatTiff(FileAside& file, const photo::PhotoImage& image, const Linea
         failTiff(nullptr);
     const QByteArray software = programLine(header).toUtf8();
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width)) &&
-              TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height)) &&
-              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3) && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) &&
-              TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
-              TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
-              TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-              TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
-              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0)) &&
-              TIFFSetField(tif, TIFFTAG_SOFTWARE, software.constData());
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height)) &&
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3) && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) &&
+        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0)) &&
+        TIFFSetField(tif, TIFFTAG_SOFTWARE, software.constData());
     if (ok && !header.recipeJson.isEmpty())
         ok = TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, header.recipeJson.constData());
     if (!ok)

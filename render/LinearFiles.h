@@ -26,8 +26,8 @@ struct LinearHeader
     photo::PhotoParams params;   //!< exposure, sky, gain, read noise, seeing, beta, noise, stretch
     std::uint64_t noiseSeed = 0; //!< the noise's seed, written as NOISESD
     QString program = QStringLiteral("ovix-render");
-    QString version;             //!< the program's version, "2.1"
-    QByteArray recipeJson;       //!< the recipe that makes the picture again (UTF-8), or empty
+    QString version;       //!< the program's version, "2.1"
+    QByteArray recipeJson; //!< the recipe that makes the picture again (UTF-8), or empty
 };
 
 //! The name of the FITS extension that holds the recipe's bytes.
@@ -58,7 +58,8 @@ void writeFits(const QString& path, const photo::PhotoImage& image, const Linear
 void writeFloatTiff(const QString& path, const photo::PhotoImage& image, const LinearHeader& header);
 
 //! How the 16-bit PNG maps levels to 0..65535.
-enum class Png16Scale {
+enum class Png16Scale
+{
     //! (level - black) / (white - black), clamped to 0..1, times 65535, rounded: still linear.
     linear,
     //! The 8-bit pictures' arcsinh stretch and sRGB curve (the stretch values, black point and sky

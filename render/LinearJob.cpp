@@ -25,9 +25,9 @@ QString modeName(recipes::DrawMode mode)
 
 QString linearName(LinearFormat format)
 {
-    return format == LinearFormat::Fits        ? QStringLiteral("FITS")
-           : format == LinearFormat::FloatTiff ? QStringLiteral("32-bit TIFF")
-                                               : QStringLiteral("16-bit PNG");
+    return format == LinearFormat::Fits     ? QStringLiteral("FITS")
+        : format == LinearFormat::FloatTiff ? QStringLiteral("32-bit TIFF")
+                                            : QStringLiteral("16-bit PNG");
 }
 
 } // namespace
@@ -41,8 +41,9 @@ void checkPhotographic(const Request& request, const recipes::PictureRecipe& rec
         throw UsageError(QStringLiteral("-o \"%1\": the %2 mode has no linear picture to write as %3; only the "
                                         "photographic mode has one (--mode photo)%4")
                              .arg(request.output.name(request.firstFrame), mode, linearName(*request.linear),
-                                  *request.linear == LinearFormat::Fits ? QString()
-                                                                        : QStringLiteral("; --depth 8 writes the 8-bit picture"))
+                                  *request.linear == LinearFormat::Fits
+                                      ? QString()
+                                      : QStringLiteral("; --depth 8 writes the 8-bit picture"))
                              .toStdString());
     if (request.catalogue)
         throw UsageError(QStringLiteral("--catalogue: the %1 mode has no catalogue of light; it is written in the "
@@ -87,8 +88,9 @@ int bandRows(int width, int height)
 void writeLinearFrames(const Request& request, const recipes::PictureRecipe& recipe, const QStringList& sets)
 {
     if (!recipe.steps.empty() && !request.quiet)
-        std::fprintf(stderr, "ovix-render: the finishing steps work on 8-bit pictures and are not in the linear "
-                             "picture (they stay in its recipe)\n");
+        std::fprintf(stderr,
+                     "ovix-render: the finishing steps work on 8-bit pictures and are not in the linear "
+                     "picture (they stay in its recipe)\n");
     const std::int64_t count = request.lastFrame - request.firstFrame + 1;
     progress::ProgressBar bar(!request.quiet, 1 + 2 * count);
     // The first frame's files are opened first, so that an output that cannot take its file is told
@@ -133,7 +135,9 @@ void writeLinearFrames(const Request& request, const recipes::PictureRecipe& rec
             photo::PhotoImage part;
             for (int from = 0; from < height; from += band) {
                 const int rows = std::min(band, height - from);
-                bar.show(done, prefix + QStringLiteral("drawing rows %1 to %2 of %3").arg(from + 1).arg(from + rows).arg(height));
+                bar.show(done,
+                         prefix +
+                             QStringLiteral("drawing rows %1 to %2 of %3").arg(from + 1).arg(from + rows).arg(height));
                 renderer.renderLinearRows(source.scene, params, framed.photo.seed, width, height, from, rows,
                                           request.threads, part);
                 writer.writeRows(from, part);

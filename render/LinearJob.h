@@ -4,11 +4,11 @@
 // time, floating-point TIFF, 16-bit PNG) and the star catalogue it was drawn from.
 #pragma once
 
+#include "engine/PhotoPopulation.h"
+#include "engine/globularCluster3D.h"
 #include "render/CommandLine.h"
 #include "render/LinearFiles.h"
-#include "engine/PhotoPopulation.h"
 #include "render/StarCatalogue.h"
-#include "engine/globularCluster3D.h"
 
 #include <QStringList>
 

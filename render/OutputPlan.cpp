@@ -18,28 +18,33 @@ namespace cli {
 namespace {
 
 //! The outputs of a frame, in the order they are put in place and told.
-enum Role { RecipeRole, StarsRole, CatalogueRole, PictureRole, kRoles };
+enum Role
+{
+    RecipeRole,
+    StarsRole,
+    CatalogueRole,
+    PictureRole,
+    kRoles
+};
 
 QString roleOption(Role role, const Request& request)
 {
     switch (role) {
     case RecipeRole:
-        return request.recipeOut.isEmpty() ? QStringLiteral("the recipe beside the picture") : QStringLiteral("--recipe-out");
-    case StarsRole:
-        return QStringLiteral("--star-list");
-    case CatalogueRole:
-        return QStringLiteral("--catalogue");
-    default:
-        return QStringLiteral("-o");
+        return request.recipeOut.isEmpty() ? QStringLiteral("the recipe beside the picture")
+                                           : QStringLiteral("--recipe-out");
+    case StarsRole: return QStringLiteral("--star-list");
+    case CatalogueRole: return QStringLiteral("--catalogue");
+    default: return QStringLiteral("-o");
     }
 }
 
 QString roleName(Role role, const FrameNames& names)
 {
-    return role == RecipeRole      ? names.recipe
-           : role == StarsRole     ? names.stars
-           : role == CatalogueRole ? names.catalogue
-                                   : names.picture;
+    return role == RecipeRole   ? names.recipe
+        : role == StarsRole     ? names.stars
+        : role == CatalogueRole ? names.catalogue
+                                : names.picture;
 }
 
 //! What identifies a resolved name across frames: its device and inode when it is there, its path
@@ -106,8 +111,9 @@ void checkOutputs(const Request& request, const std::vector<Input>& inputs)
             const Input& in = inputs[static_cast<std::size_t>(s.role - kRoles)];
             return QStringLiteral("%1 \"%2\"").arg(in.option, in.name);
         }
-        return QStringLiteral("%1 \"%2\"").arg(roleOption(static_cast<Role>(s.role), request),
-                                               roleName(static_cast<Role>(s.role), frameNames(request, s.frame)));
+        return QStringLiteral("%1 \"%2\"")
+            .arg(roleOption(static_cast<Role>(s.role), request),
+                 roleName(static_cast<Role>(s.role), frameNames(request, s.frame)));
     };
     const auto add = [&](const output::Target& target, const Seen& s) {
         if (sharedDevice(target) || (!target.exists && !target.isFile()))
@@ -145,9 +151,10 @@ void checkOutputs(const Request& request, const std::vector<Input>& inputs)
                 continue;
             const output::Target target = output::resolveOutput(name);
             if (request.noClobber && target.kind == output::Target::Kind::ExistingFile)
-                throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". It exists already, and --no-clobber keeps it")
-                                             .arg(name)
-                                             .toStdString());
+                throw std::runtime_error(
+                    QStringLiteral("Cannot write file \"%1\". It exists already, and --no-clobber keeps it")
+                        .arg(name)
+                        .toStdString());
             add(target, Seen{role, frame});
         }
     }
@@ -176,7 +183,8 @@ PictureOutputs::PictureOutputs(const Request& request, std::int64_t frame)
     else
         m_picture = std::make_unique<output::OutputFile>(output::resolveOutput(names.picture), noClobber);
     if (!names.catalogue.isEmpty())
-        m_catalogue = std::make_unique<linear::FileAside>(filePathOf(names.catalogue, QStringLiteral("A star catalogue")));
+        m_catalogue =
+            std::make_unique<linear::FileAside>(filePathOf(names.catalogue, QStringLiteral("A star catalogue")));
     if (!names.recipe.isEmpty())
         m_recipe = std::make_unique<output::OutputFile>(output::resolveOutput(names.recipe), noClobber);
     if (!names.stars.isEmpty())

@@ -45,8 +45,7 @@ recipes::PictureRecipe clusterOf(const recipes::PictureRecipe& recipe)
 
 PictureDocument::PictureDocument(QStringList setFolders, std::size_t historyBudget)
     : m_setFolders(std::move(setFolders)), m_history(historyBudget)
-{
-}
+{ }
 
 PictureDocument::~PictureDocument() = default;
 
@@ -250,7 +249,7 @@ bool PictureDocument::showVersion(int index)
         return false;
     if (m_history.GetAt(index) == nullptr) {
         std::unique_ptr<TBitmap32> made = remake(index); // may throw: nothing has changed yet
-        m_history.SetShown(index); // first, so that the pixels put back stay
+        m_history.SetShown(index);                       // first, so that the pixels put back stay
         m_history.Restore(index, std::move(made));
     } else {
         m_history.SetShown(index);

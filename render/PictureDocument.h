@@ -5,11 +5,11 @@
 // finished versions; the window is a view of it, and ovix-render and the benchmarks drive it too.
 #pragma once
 
+#include "base/Random.h"
+#include "engine/globularCluster3D.h"
 #include "history/ImageHistoryManager.h"
 #include "recipes/PictureRecipe.h"
 #include "render/PictureReplay.h"
-#include "base/Random.h"
-#include "engine/globularCluster3D.h"
 
 #include <QString>
 #include <QStringList>
@@ -76,8 +76,7 @@ public:
     void loadForegroundSprites(const std::string& folder) { m_engine->loadStarsAvantPlanType1(folder); }
 
     //! Generates a new cluster with a fresh seed and notes it; neither turned nor drawn.
-    void newCluster(std::int32_t colorMode, std::int32_t stars, std::int32_t diameter, double spread,
-                    TmodelOvix model);
+    void newCluster(std::int32_t colorMode, std::int32_t stars, std::int32_t diameter, double spread, TmodelOvix model);
     //! New colours for every star, from a fresh seed of their own.
     void recolor(std::int32_t scheme);
     //! The brightness rule (changeBrightness) on the cluster sprites.

@@ -55,9 +55,9 @@ void encodeTo(Sink& file, const TBitmap32& picture, PictureFormat format, const 
     if (throughMemory)
         memory.open(QIODevice::ReadWrite);
     QImageWriter writer(throughMemory ? static_cast<QIODevice*>(&memory) : &file.device,
-                        format == PictureFormat::Png    ? QByteArrayLiteral("png")
-                                        : format == PictureFormat::Jpeg ? QByteArrayLiteral("jpeg")
-                                                                        : QByteArrayLiteral("tiff"));
+                        format == PictureFormat::Png        ? QByteArrayLiteral("png")
+                            : format == PictureFormat::Jpeg ? QByteArrayLiteral("jpeg")
+                                                            : QByteArrayLiteral("tiff"));
     if (format == PictureFormat::Png) {
         // Qt's PNG writer takes its zlib level from the quality, as (100 - quality) * 9 / 91 rounded
         // down: this quality gives exactly the level asked for.
@@ -72,9 +72,9 @@ void encodeTo(Sink& file, const TBitmap32& picture, PictureFormat format, const 
     file.check(); // a failure of the device itself, with the system's reason
     if (!written) {
         const QString why = writer.error() == QImageWriter::UnsupportedFormatError
-                                ? QStringLiteral("This machine's Qt cannot write the format (for TIFF, install "
-                                                 "qt6-image-formats-plugins)")
-                                : writer.errorString();
+            ? QStringLiteral("This machine's Qt cannot write the format (for TIFF, install "
+                             "qt6-image-formats-plugins)")
+            : writer.errorString();
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2").arg(file.name, why).toStdString());
     }
     if (throughMemory)
@@ -104,7 +104,8 @@ std::string encodePicture(const TBitmap32& picture, PictureFormat format, const 
 {
     std::string bytes;
     if (format == PictureFormat::Bmp)
-        bytes.reserve(std::size_t(picture.Width()) * std::size_t(picture.Height()) * 4u + imagefile::bmp::kWrittenHeaderSize);
+        bytes.reserve(std::size_t(picture.Width()) * std::size_t(picture.Height()) * 4u +
+                      imagefile::bmp::kWrittenHeaderSize);
     QBuffer memory; // seekable: TIFF's writer goes back in it
     memory.open(QIODevice::ReadWrite);
     Sink sink{memory, QStringLiteral("(memory)"), false,

@@ -16,7 +16,13 @@
 namespace output {
 
 //! The picture file formats, chosen by the output's extension.
-enum class PictureFormat { Bmp, Png, Jpeg, Tiff };
+enum class PictureFormat
+{
+    Bmp,
+    Png,
+    Jpeg,
+    Tiff
+};
 
 //! The key of the PNG text chunk that holds the picture's recipe.
 inline const QString kRecipeTextKey = QStringLiteral("ovix-recipe");

@@ -22,10 +22,10 @@ std::string findSpriteSet(const QString& name, const QStringList& folders)
         if (QFileInfo(path).isDir())
             return QDir::cleanPath(path).toStdString();
     }
-    throw std::runtime_error(QStringLiteral("Sprite set \"%1\" not found in: %2")
-                                 .arg(name, folders.isEmpty() ? QStringLiteral("(no folder)")
-                                                              : folders.join(QStringLiteral(", ")))
-                                 .toStdString());
+    throw std::runtime_error(
+        QStringLiteral("Sprite set \"%1\" not found in: %2")
+            .arg(name, folders.isEmpty() ? QStringLiteral("(no folder)") : folders.join(QStringLiteral(", ")))
+            .toStdString());
 }
 
 QString spriteSetName(const std::string& folder)
@@ -65,7 +65,8 @@ std::unique_ptr<TGlobularCluster3D> makeCluster(const recipes::PictureRecipe& re
 {
     // As the window: the engine is created with the set, then the tables; a brightness change
     // reloads the set from the same folder and reworks it.
-    auto engine = makeEngine(recipe.size.width, recipe.size.height, findSpriteSet(recipe.spriteSet, setFolders), random);
+    auto engine =
+        makeEngine(recipe.size.width, recipe.size.height, findSpriteSet(recipe.spriteSet, setFolders), random);
     if (recipe.brightness)
         changeBrightness(*engine, *recipe.brightness);
     engine->create3DGlobularClusterSeeded(recipe.colorScheme, recipe.stars, recipe.diameter, recipe.spread,
@@ -98,12 +99,13 @@ const std::vector<photo::PhotoStar>& PhotoDrawing::population(const photo::Photo
         throw std::logic_error("the photographic drawing holds no cluster");
     const photo::PhotoParams& was = m_populationParams;
     const bool same = m_hasPopulation && m_stars.size() == n && was.age == params.age && was.feh == params.feh &&
-                      was.hbColour == params.hbColour && was.hbSpread == params.hbSpread &&
-                      was.blueStragglers == params.blueStragglers;
+        was.hbColour == params.hbColour && was.hbSpread == params.hbSpread &&
+        was.blueStragglers == params.blueStragglers;
     if (!same) {
         const photo::PhotoPopulation population(params); // throws for values out of range
-        rng::Generator g = m_after; // a copy: the cluster's generator is left where it stands
-        population.draw(n, [&g] { return g.random(); }, m_stars);
+        rng::Generator g = m_after;                      // a copy: the cluster's generator is left where it stands
+        population.draw(
+            n, [&g] { return g.random(); }, m_stars);
         m_populationParams = params;
         m_hasPopulation = true;
     }
@@ -179,7 +181,8 @@ void applyStep(TGlobularCluster3D& engine, const recipes::Step& step, TBitmap32&
             } else {
                 static_assert(std::is_same_v<S, recipes::Tint>);
                 // The tint reads red, green and blue only; the alpha given is the picker's opaque one.
-                engine.tintOvixFast(picture, 0xFF000000u | (s.color & 0xFFFFFFu), s.inner, s.central, s.outer, s.intensity);
+                engine.tintOvixFast(picture, 0xFF000000u | (s.color & 0xFFFFFFu), s.inner, s.central, s.outer,
+                                    s.intensity);
             }
         },
         step);

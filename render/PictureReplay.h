@@ -4,11 +4,11 @@
 // calls, in the same order and with the recorded seeds, so that a recipe gives its picture bit for bit.
 #pragma once
 
+#include "base/Random.h"
 #include "engine/PhotoPopulation.h"
 #include "engine/PhotoRender.h"
-#include "recipes/PictureRecipe.h"
-#include "base/Random.h"
 #include "engine/globularCluster3D.h"
+#include "recipes/PictureRecipe.h"
 
 #include <QString>
 #include <QStringList>

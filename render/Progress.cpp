@@ -12,8 +12,7 @@ namespace progress {
 ProgressBar::ProgressBar(bool enabled, std::int64_t total)
     : m_shown(enabled && ::isatty(STDERR_FILENO) == 1), m_total(total > 0 ? total : 1),
       m_start(std::chrono::steady_clock::now())
-{
-}
+{ }
 
 ProgressBar::~ProgressBar()
 {

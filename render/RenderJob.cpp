@@ -3,15 +3,15 @@
 // What ovix-render does with a checked command line.
 #include "render/RenderJob.h"
 
-#include "render/FramePipeline.h"
+#include "base/Random.h"
+#include "folders/ProgramFiles.h"
 #include "presets/IniPresets.h"
+#include "render/FramePipeline.h"
 #include "render/LinearJob.h"
 #include "render/OutputPlan.h"
 #include "render/PictureDocument.h"
 #include "render/PictureReplay.h"
-#include "folders/ProgramFiles.h"
 #include "render/Progress.h"
-#include "base/Random.h"
 #include "render/StarList.h"
 #include "render/VideoWriter.h"
 
@@ -72,7 +72,8 @@ void checkWriter(PictureFormat format)
     if (!QImageWriter::supportedImageFormats().contains(name))
         fail(QStringLiteral("This machine's Qt cannot write %1 files%2")
                  .arg(QString::fromLatin1(name).toUpper(),
-                      format == PictureFormat::Tiff ? QStringLiteral(" (install qt6-image-formats-plugins)") : QString()));
+                      format == PictureFormat::Tiff ? QStringLiteral(" (install qt6-image-formats-plugins)")
+                                                    : QString()));
 }
 
 //! The largest recipe read, as from a recipe file.
@@ -115,8 +116,10 @@ void checkSetsFolders(const Request& request)
 {
     for (const QString& folder : request.setsFolders)
         if (!QFileInfo(folder).isDir())
-            fail(QStringLiteral("--sets-folder \"%1\": %2").arg(folder, QFileInfo::exists(folder) ? QStringLiteral("not a folder")
-                                                                                                 : QStringLiteral("no such folder")));
+            fail(QStringLiteral("--sets-folder \"%1\": %2")
+                     .arg(folder,
+                          QFileInfo::exists(folder) ? QStringLiteral("not a folder")
+                                                    : QStringLiteral("no such folder")));
 }
 
 //! A set that is drawn from must hold a picture: an empty folder would give a black sky and a
@@ -144,7 +147,8 @@ void checkSets(const recipes::PictureRecipe& recipe, const QStringList& sets)
 }
 
 //! The cluster set as loaded holds a sprite when it is drawn from (its files may all be passed over).
-void checkClusterSprites(const TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe, const QStringList& sets)
+void checkClusterSprites(const TGlobularCluster3D& engine, const recipes::PictureRecipe& recipe,
+                         const QStringList& sets)
 {
     if (recipe.mode == recipes::DrawMode::Sprites && engine.bmpstarsOvix.empty())
         fail(QStringLiteral("Sprite set folder \"%1\" holds no pictures to draw the stars with")
@@ -159,8 +163,9 @@ std::vector<Input> inputsOf(const Request& request, const recipes::PictureRecipe
     if (!request.recipeFile.isEmpty())
         inputs.push_back({QStringLiteral("--recipe"), request.recipeFile});
     if (!request.presetName.isEmpty())
-        inputs.push_back({request.presetFile.isEmpty() ? QStringLiteral("the preset file") : QStringLiteral("--preset-file"),
-                          presetFilePath(request, recipe.model, folders)});
+        inputs.push_back(
+            {request.presetFile.isEmpty() ? QStringLiteral("the preset file") : QStringLiteral("--preset-file"),
+             presetFilePath(request, recipe.model, folders)});
     return inputs;
 }
 
@@ -174,24 +179,25 @@ struct Stages
 
 Stages stagesOf(const Request& request, const recipes::PictureRecipe& recipe)
 {
-    const std::int64_t perFrame = 2 + (request.starList ? 1 : 0) + (request.catalogue ? 1 : 0) +
-                                  static_cast<std::int64_t>(recipe.steps.size());
+    const std::int64_t perFrame =
+        2 + (request.starList ? 1 : 0) + (request.catalogue ? 1 : 0) + static_cast<std::int64_t>(recipe.steps.size());
     return {perFrame, 1 + perFrame * (request.lastFrame - request.firstFrame + 1)};
 }
 
 QString stepName(const recipes::Step& step)
 {
-    return std::holds_alternative<recipes::ForegroundStars>(step)    ? QStringLiteral("foreground stars")
-           : std::holds_alternative<recipes::ForegroundPixels>(step) ? QStringLiteral("foreground pixels")
-           : std::holds_alternative<recipes::Noise>(step)            ? QStringLiteral("noise")
-                                                                     : QStringLiteral("tint");
+    return std::holds_alternative<recipes::ForegroundStars>(step) ? QStringLiteral("foreground stars")
+        : std::holds_alternative<recipes::ForegroundPixels>(step) ? QStringLiteral("foreground pixels")
+        : std::holds_alternative<recipes::Noise>(step)            ? QStringLiteral("noise")
+                                                                  : QStringLiteral("tint");
 }
 
 QString formatName(PictureFormat format)
 {
-    return format == PictureFormat::Bmp ? QStringLiteral("BMP") : format == PictureFormat::Png ? QStringLiteral("PNG")
-                                      : format == PictureFormat::Jpeg ? QStringLiteral("JPEG")
-                                                                      : QStringLiteral("TIFF");
+    return format == PictureFormat::Bmp ? QStringLiteral("BMP")
+        : format == PictureFormat::Png  ? QStringLiteral("PNG")
+        : format == PictureFormat::Jpeg ? QStringLiteral("JPEG")
+                                        : QStringLiteral("TIFF");
 }
 
 } // namespace
@@ -249,7 +255,8 @@ recipes::PictureRecipe requestedRecipe(const Request& request, const folders::Pr
         try {
             positions = presets::presetPositions(file, name);
         } catch (const std::runtime_error& e) {
-            fail(QStringLiteral("Preset \"%1\" in \"%2\": %3").arg(request.presetName, path, QString::fromUtf8(e.what())));
+            fail(QStringLiteral("Preset \"%1\" in \"%2\": %3")
+                     .arg(request.presetName, path, QString::fromUtf8(e.what())));
         }
         // The window's bars hold these positions: the zoom in thousandths, the spread in hundredths.
         r.stars = positions[0];
@@ -267,8 +274,8 @@ recipes::PictureRecipe requestedRecipe(const Request& request, const folders::Pr
 QStringList presetNames(const Request& request, const folders::ProgramFolders& folders)
 {
     const recipes::Model model = request.model ? *request.model
-                                 : request.recipeFile.isEmpty() ? recipes::Model::Plummer
-                                                                : readRecipe(request.recipeFile).model;
+        : request.recipeFile.isEmpty()         ? recipes::Model::Plummer
+                                               : readRecipe(request.recipeFile).model;
     const QString path = presetFilePath(request, model, folders);
     checkPresetFile(path);
     QStringList names;
@@ -287,8 +294,7 @@ public:
     FrameMaker(const Request& request, const recipes::PictureRecipe& recipe, render::PictureDocument& document,
                progress::ProgressBar& bar, const Stages& stages)
         : m_request(request), m_recipe(recipe), m_document(document), m_bar(bar), m_stages(stages)
-    {
-    }
+    { }
 
     //! The recipe of frame: the run's turned frame times.
     [[nodiscard]] recipes::PictureRecipe framed(std::int64_t frame) const
@@ -306,7 +312,9 @@ public:
         show(done, prefix(frame) + QStringLiteral("drawing"));
         const recipes::PictureRecipe r = framed(frame);
         m_document.replay(r, m_request.threads, [&](std::size_t i) {
-            show(++done, prefix(frame) + QStringLiteral("step %1 of %2, %3").arg(i + 1).arg(r.steps.size()).arg(stepName(r.steps[i])));
+            show(++done,
+                 prefix(frame) +
+                     QStringLiteral("step %1 of %2, %3").arg(i + 1).arg(r.steps.size()).arg(stepName(r.steps[i])));
         });
         if (stars) {
             show(++done, prefix(frame) + QStringLiteral("star list"));
@@ -321,7 +329,10 @@ public:
     }
 
     //! The frame's last stage (its encoding and writing) begun.
-    void last(std::int64_t frame, const QString& what) { show(start(frame) + m_stages.perFrame - 1, prefix(frame) + what); }
+    void last(std::int64_t frame, const QString& what)
+    {
+        show(start(frame) + m_stages.perFrame - 1, prefix(frame) + what);
+    }
 
     void show(std::int64_t done, const QString& what)
     {

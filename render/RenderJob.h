@@ -5,8 +5,8 @@
 // finished and written with its recipe and star list.
 #pragma once
 
-#include "render/CommandLine.h"
 #include "folders/ProgramFolders.h"
+#include "render/CommandLine.h"
 
 #include <cstdio>
 
@@ -23,7 +23,8 @@ namespace cli {
 [[nodiscard]] QStringList setFolders(const Request& request, const folders::ProgramFolders& folders);
 
 //! The preset file the request reads: its own, or the shipped one of its model.
-[[nodiscard]] QString presetFilePath(const Request& request, recipes::Model model, const folders::ProgramFolders& folders);
+[[nodiscard]] QString presetFilePath(const Request& request, recipes::Model model,
+                                     const folders::ProgramFolders& folders);
 
 //! Renders and writes everything the request asks for. Every output of every frame is checked
 //! first: two that are the same file, or one that is an input, throw UsageError before anything

@@ -83,9 +83,10 @@ int descriptorOf(const QString& name)
 
 QString streamName(int fd)
 {
-    return fd == 0 ? QStringLiteral("standard input") : fd == 1 ? QStringLiteral("standard output")
-                                                   : fd == 2 ? QStringLiteral("standard error")
-                                                             : QStringLiteral("descriptor %1").arg(fd);
+    return fd == 0 ? QStringLiteral("standard input")
+        : fd == 1  ? QStringLiteral("standard output")
+        : fd == 2  ? QStringLiteral("standard error")
+                   : QStringLiteral("descriptor %1").arg(fd);
 }
 
 void identify(Target& t, const struct stat& st)
@@ -102,7 +103,8 @@ Target descriptorTarget(const QString& name, int fd)
     t.name = name;
     t.kind = Target::Kind::Descriptor;
     t.descriptor = fd;
-    struct stat st {};
+    struct stat st
+    { };
     if ((fd <= 2 && standardStreamClosed(fd)) || ::fstat(fd, &st) != 0) {
         if (name == QLatin1String("-"))
             throw std::runtime_error("Cannot write to standard output. It is closed");
@@ -199,7 +201,8 @@ Target resolveOutput(const QString& name)
     Target t;
     t.name = name;
     const std::string path = bytesOf(name);
-    struct stat st {};
+    struct stat st
+    { };
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT)
             refuseName(name, errno);
@@ -232,7 +235,8 @@ Target resolveOutput(const QString& name)
         return t;
     }
     if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
-        refuseName(name, errno == ENOENT ? QStringLiteral("It is a link to a file that does not exist") : systemReason(errno));
+        refuseName(
+            name, errno == ENOENT ? QStringLiteral("It is a link to a file that does not exist") : systemReason(errno));
     identify(t, st);
     if (S_ISDIR(st.st_mode))
         refuseName(name, QStringLiteral("It is a folder"));
@@ -242,8 +246,9 @@ Target resolveOutput(const QString& name)
         return t;
     }
     if (!S_ISREG(st.st_mode))
-        refuseName(name, S_ISBLK(st.st_mode) ? QStringLiteral("It is a block device, which ovix-render never writes")
-                                             : QStringLiteral("It is a socket"));
+        refuseName(name,
+                   S_ISBLK(st.st_mode) ? QStringLiteral("It is a block device, which ovix-render never writes")
+                                       : QStringLiteral("It is a socket"));
     int error = 0;
     const std::string resolved = realPath(path, error);
     if (error != 0)
@@ -259,7 +264,8 @@ Target identifyInput(const QString& name)
 {
     Target t;
     t.name = name;
-    struct stat st {};
+    struct stat st
+    { };
     const int fd = name == QLatin1String("-") ? 0 : descriptorOf(name);
     if (fd >= 0) {
         t.kind = Target::Kind::Descriptor;
@@ -305,8 +311,9 @@ protected:
         const qint64 at = m_stream ? 0 : pos();
         qint64 done = 0;
         while (done < length) {
-            const ssize_t n = m_stream ? ::write(m_fd, data + done, static_cast<std::size_t>(length - done))
-                                       : ::pwrite(m_fd, data + done, static_cast<std::size_t>(length - done), at + done);
+            const ssize_t n = m_stream
+                ? ::write(m_fd, data + done, static_cast<std::size_t>(length - done))
+                : ::pwrite(m_fd, data + done, static_cast<std::size_t>(length - done), at + done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -367,7 +374,8 @@ OutputFile::OutputFile(const Target& target, bool noClobber) : m_target(target),
         // A file its owner made read-only is not replaced, though its folder would let a rename do it.
         if (target.kind == Target::Kind::ExistingFile && ::access(target.path().c_str(), W_OK) != 0)
             fail(errno);
-        const mode_t mode = target.kind == Target::Kind::ExistingFile ? (target.mode & 07777) : (0666 & ~processUmask());
+        const mode_t mode =
+            target.kind == Target::Kind::ExistingFile ? (target.mode & 07777) : (0666 & ~processUmask());
         if (procFdWorks()) {
             m_fd = ::open(target.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
             if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)

@@ -39,7 +39,8 @@ void guardStandardStreams();
 //! An output name resolved: what stands there now and where its bytes go.
 struct Target
 {
-    enum class Kind {
+    enum class Kind
+    {
         NewFile,      //!< nothing there yet: the file is made
         ExistingFile, //!< a regular file there (through any links): replaced whole
         Device,       //!< a character device or a FIFO: opened and written into

@@ -152,8 +152,7 @@ int appendTable(fitsfile* file, const Source& source)
     fits_write_key_lng(file, "IMHEIGHT", source.height, "[pix] height of the picture", &status);
     fits_write_key_dbl(file, "LUMADU", source.params.exposure * photo::kLevelPerSun, -15,
                        "[adu] total per solar luminosity seen", &status);
-    fits_write_key_log(file, "ALLSTARS", source.insideOnly ? 0 : 1, "F: stars beyond the picture left out",
-                       &status);
+    fits_write_key_log(file, "ALLSTARS", source.insideOnly ? 0 : 1, "F: stars beyond the picture left out", &status);
     fits_write_comment(file, "X, Y as the picture's FITS pixels: (1,1) is the centre of the bottom", &status);
     fits_write_comment(file, "left pixel. FLUX_*: ADU summed over all pixels, sky taken off.", &status);
 

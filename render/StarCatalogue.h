@@ -24,7 +24,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 namespace catalogue {
 
 //! The stars to list: the scene drawn, its values and the picture's size. Stars whose centre is
@@ -41,19 +40,19 @@ struct Source
 //! One line of the catalogue.
 struct Entry
 {
-    std::uint64_t id = 0;  //!< the star's index in the scene, from 0
-    double x = 0.0;        //!< FITS column, 1 at the centre of the left column
-    double y = 0.0;        //!< FITS row, 1 at the centre of the bottom row
-    double fluxR = 0.0;    //!< ADU added in each channel, summed over the picture
+    std::uint64_t id = 0; //!< the star's index in the scene, from 0
+    double x = 0.0;       //!< FITS column, 1 at the centre of the left column
+    double y = 0.0;       //!< FITS row, 1 at the centre of the bottom row
+    double fluxR = 0.0;   //!< ADU added in each channel, summed over the picture
     double fluxG = 0.0;
     double fluxB = 0.0;
-    double flux = 0.0;     //!< ADU of its visible luminosity (the luminance of the three)
-    float mass = 0.0f;     //!< initial mass, solar masses
+    double flux = 0.0; //!< ADU of its visible luminosity (the luminance of the three)
+    float mass = 0.0f; //!< initial mass, solar masses
     photo::PhotoPhase phase = photo::PhotoPhase::mainSequence;
-    float logL = 0.0f;     //!< log10 of the bolometric luminosity, solar units
-    float teff = 0.0f;     //!< kelvins
-    float visible = 0.0f;  //!< visible luminosity, solar units
-    bool inside = false;   //!< its centre lies on the picture: 0.5 <= x < width + 0.5, 0.5 < y <= height + 0.5
+    float logL = 0.0f;    //!< log10 of the bolometric luminosity, solar units
+    float teff = 0.0f;    //!< kelvins
+    float visible = 0.0f; //!< visible luminosity, solar units
+    bool inside = false;  //!< its centre lies on the picture: 0.5 <= x < width + 0.5, 0.5 < y <= height + 0.5
 };
 
 //! The entry of star i of the scene.

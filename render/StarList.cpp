@@ -85,9 +85,9 @@ void writeStarList(output::OutputFile& file, const TGlobularCluster3D& engine, c
         // The photographic drawing places the light at the projected position itself: the nearest
         // pixel is the one of the position with the centre added, rounded once.
         const bool placed = photographic ? tryRoundToInt32(static_cast<double>(t.x) * zoom + center.x, rx) &&
-                                               tryRoundToInt32(static_cast<double>(t.y) * zoom + center.y, ry)
+                tryRoundToInt32(static_cast<double>(t.y) * zoom + center.y, ry)
                                          : tryRoundToInt32(static_cast<double>(t.x) * zoom - offset, rx) &&
-                                               tryRoundToInt32(static_cast<double>(t.y) * zoom - offset, ry);
+                tryRoundToInt32(static_cast<double>(t.y) * zoom - offset, ry);
         bool drawn = false;
         out.append(',');
         if (placed) {

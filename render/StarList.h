@@ -5,16 +5,17 @@
 #pragma once
 
 #include "engine/PhotoPopulation.h"
+#include "engine/globularCluster3D.h"
 #include "recipes/PictureRecipe.h"
 #include "render/SafeWrite.h"
-#include "engine/globularCluster3D.h"
 
 #include <vector>
 
 namespace starlist {
 
 //! The table's header line, without its line end.
-inline constexpr const char* kHeader = "index,x,y,z,turned_x,turned_y,turned_z,screen_x,screen_y,drawn,color,alpha,sprite";
+inline constexpr const char* kHeader =
+    "index,x,y,z,turned_x,turned_y,turned_z,screen_x,screen_y,drawn,color,alpha,sprite";
 //! The columns the photographic mode adds after kHeader's.
 inline constexpr const char* kPhotoColumns = "mass,phase,log_luminosity,temperature,flux_r,flux_g,flux_b";
 

@@ -159,12 +159,12 @@ std::string videoSizeProblem(int width, int height, VideoFormat format)
         return "a video needs a picture of at least 2 x 2 pixels";
     // A GIF keeps every pixel's colour (from its palette): any size will do.
     if (format != VideoFormat::Gif && (width % 2 != 0 || height % 2 != 0))
-        return "a video's width and height must be even (" + std::to_string(width) + " x " +
-               std::to_string(height) + " asked): its colour is stored once for every 2 x 2 pixels";
+        return "a video's width and height must be even (" + std::to_string(width) + " x " + std::to_string(height) +
+            " asked): its colour is stored once for every 2 x 2 pixels";
     // H.264's and VP9's levels stop at 8192 x 4320 (8K); larger pictures play nowhere.
     if (width > 8192 || height > 8192 || std::int64_t(width) * height > std::int64_t(8192) * 4320)
         return "a video's picture may not exceed 8192 x 4320 pixels (" + std::to_string(width) + " x " +
-               std::to_string(height) + " asked)";
+            std::to_string(height) + " asked)";
     return {};
 }
 
@@ -196,9 +196,9 @@ struct VideoWriter::State
     int height = 0;
     std::int64_t frames = 0;
     std::int64_t encodedFrames = 0; //!< a GIF's frames out of the filter graph, into the encoder
-    bool done = false;   //!< finished, or failed for good
+    bool done = false;              //!< finished, or failed for good
     int fd = -1;
-    int ioErrno = 0;     //!< the system's reason for the last failed write or seek
+    int ioErrno = 0; //!< the system's reason for the last failed write or seek
 
     AVFormatContext* container = nullptr;
     AVIOContext* io = nullptr;
@@ -365,7 +365,8 @@ std::int64_t VideoWriter::State::seekBytes(void* opaque, std::int64_t offset, in
 {
     auto* s = static_cast<State*>(opaque);
     if (whence & AVSEEK_SIZE) {
-        struct stat st {};
+        struct stat st
+        { };
         if (::fstat(s->fd, &st) != 0)
             return AVERROR(errno);
         return st.st_size;
@@ -492,9 +493,9 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
     // AV_PIX_FMT_RGB32 is a native-endian 0xAARRGGBB word: TColor32 exactly. Chroma is taken at full
     // width before it is filtered down (FULL_CHR_H_INP), so that a coloured star keeps its colour,
     // and the bit-exact C code gives the same YUV on every processor.
-    scaler = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, pixels,
-                            SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP | SWS_BITEXACT, nullptr, nullptr,
-                            nullptr);
+    scaler =
+        sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, pixels,
+                       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP | SWS_BITEXACT, nullptr, nullptr, nullptr);
     if (!scaler)
         fail("no colour conversion from RGB to YUV");
     // Full-range RGB in, BT.709 limited-range (16..235) YUV out, as the stream is tagged.
@@ -746,8 +747,17 @@ void VideoWriter::finish()
     m->done = true;
 }
 
-VideoFormat VideoWriter::format() const noexcept { return m->format; }
-std::int64_t VideoWriter::framesWritten() const noexcept { return m->frames; }
-const std::string& VideoWriter::temporaryPath() const noexcept { return m->tempPath; }
+VideoFormat VideoWriter::format() const noexcept
+{
+    return m->format;
+}
+std::int64_t VideoWriter::framesWritten() const noexcept
+{
+    return m->frames;
+}
+const std::string& VideoWriter::temporaryPath() const noexcept
+{
+    return m->tempPath;
+}
 
 } // namespace video

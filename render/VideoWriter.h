@@ -25,7 +25,12 @@ namespace video {
 
 //! The video formats, chosen by the output's extension: H.264 in MP4, VP9 in WebM, and an animated
 //! GIF that loops for ever.
-enum class VideoFormat { Mp4, WebM, Gif };
+enum class VideoFormat
+{
+    Mp4,
+    WebM,
+    Gif
+};
 
 //! The format a file name's extension asks for (.mp4, .m4v, .webm or .gif, any case); none for any
 //! other.
@@ -54,8 +59,8 @@ enum class VideoFormat { Mp4, WebM, Gif };
 //! How a video is written besides its format.
 struct VideoOptions
 {
-    int fps = 30;        //!< frames a second, 1 to 240
-    int quality = -1;    //!< the encoder's constant rate factor, 0 (best) to maxQuality; -1: defaultQuality; GIF: unread
+    int fps = 30;     //!< frames a second, 1 to 240
+    int quality = -1; //!< the encoder's constant rate factor, 0 (best) to maxQuality; -1: defaultQuality; GIF: unread
     std::string comment; //!< kept in the container's "comment" tag (the recipe); empty: none
     //! Every pixel's own colour (4:4:4) instead of one colour for every 2 x 2 pixels (4:2:0). Dense
     //! coloured stars need it to come back within 40 dB; browsers play 4:2:0 alone (H.264 4:4:4 not

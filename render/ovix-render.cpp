@@ -3,9 +3,9 @@
 // ovix-render: pictures of globular star clusters without a window, from a seed, a recipe or a preset.
 // Exit status 0 when done, 2 for a command line that cannot be taken, 1 for any other failure; every
 // error is one line on standard error.
-#include "render/CommandLine.h"
 #include "engine/KernelSet.h"
 #include "folders/ProgramFiles.h"
+#include "render/CommandLine.h"
 #include "render/RenderJob.h"
 #include "render/SafeWrite.h"
 
@@ -50,7 +50,8 @@ void writeOut(const QByteArray& text)
 {
     if (output::standardStreamClosed(1))
         throw std::runtime_error("Cannot write to standard output: it is closed");
-    if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) != static_cast<std::size_t>(text.size()) ||
+    if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) !=
+            static_cast<std::size_t>(text.size()) ||
         std::fflush(stdout) != 0)
         throw std::runtime_error("Cannot write to standard output. " + output::systemReason(errno).toStdString());
 }
@@ -63,7 +64,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ovix-render"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OVIX_VERSION));
-    const folders::ProgramFolders folders = folders::ProgramFolders::forExecutable(QCoreApplication::applicationDirPath());
+    const folders::ProgramFolders folders =
+        folders::ProgramFolders::forExecutable(QCoreApplication::applicationDirPath());
     cli::Request request;
     try {
         const QString presetFiles = QStringLiteral("%1 for plummer, %2 for generique")
@@ -81,9 +83,7 @@ int main(int argc, char** argv)
     try {
         switch (request.action) {
         case cli::Action::Help:
-        case cli::Action::Version:
-            writeOut(request.text.toUtf8());
-            break;
+        case cli::Action::Version: writeOut(request.text.toUtf8()); break;
         case cli::Action::ListPresets: {
             QByteArray text;
             for (const QString& name : cli::presetNames(request, folders))
@@ -91,9 +91,7 @@ int main(int argc, char** argv)
             writeOut(text);
             break;
         }
-        case cli::Action::Render:
-            cli::render(request, folders);
-            break;
+        case cli::Action::Render: cli::render(request, folders); break;
         }
         return 0;
     } catch (const cli::UsageError& e) {

@@ -51,7 +51,7 @@ struct Picture
     int height = 0;
     std::vector<std::uint8_t> rgb; //!< [R][G][B] per pixel, row after row from the top
 
-    Picture(int w, int h) : width(w), height(h), rgb(static_cast<std::size_t>(w) * h * 3, 0) {}
+    Picture(int w, int h) : width(w), height(h), rgb(static_cast<std::size_t>(w) * h * 3, 0) { }
 
     void set(int x, int y, std::array<std::uint8_t, 3> c)
     {

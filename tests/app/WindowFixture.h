@@ -3,15 +3,15 @@
 // A program folder made for one test, and the main window opened on it with its two dialogs.
 #pragma once
 
-#include "raster/Bitmap32.h"
-#include "app/HandlerGuard.h"
-#include "app/Image32.h"
 #include "ModalCloser.h"
 #include "PictureCompare.h"
-#include "base/Random.h"
+#include "app/HandlerGuard.h"
+#include "app/Image32.h"
 #include "app/Unit1.h"
 #include "app/addNoiseBackGround.h"
 #include "app/teinteOvix.h"
+#include "base/Random.h"
+#include "raster/Bitmap32.h"
 
 #include <QApplication>
 #include <QComboBox>

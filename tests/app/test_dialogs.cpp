@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // The noise and tint dialogs and the HSV colour picker, driven through their real controls.
-#include "app/ColorPickerHSV.h"
 #include "ModalCloser.h"
+#include "app/ColorPickerHSV.h"
 #include "app/addNoiseBackGround.h"
 #include "app/teinteOvix.h"
 
@@ -35,12 +35,17 @@ bool& cancelOf(QDialog* d)
 QList<QWidget*> fieldsOf(QDialog* d)
 {
     if (auto* n = qobject_cast<TFrmAddNoiseBackGround*>(d))
-        return {n->Label1, n->ComboBoxBruitMoyenne, n->Label2, n->ComboBoxBruitDeviation,
-                n->CheckBoxColorNoise, n->Button1, n->Button2};
+        return {
+            n->Label1, n->ComboBoxBruitMoyenne, n->Label2, n->ComboBoxBruitDeviation, n->CheckBoxColorNoise, n->Button1,
+            n->Button2};
     auto* t = qobject_cast<TFrmTeinteOvix*>(d);
-    return {t->Label18, t->ColorPickerHSV1, t->Label19, t->ComboBoxTeinteRayonInterne,
-            t->Label20, t->ComboBoxTeinteRayoncentral, t->Label21, t->ComboBoxTeinteRayonExterneMax,
-            t->Label22, t->ComboBoxTeinteColorIntensite, t->Label1, t->Button1, t->Button2};
+    return {t->Label18, t->ColorPickerHSV1,
+            t->Label19, t->ComboBoxTeinteRayonInterne,
+            t->Label20, t->ComboBoxTeinteRayoncentral,
+            t->Label21, t->ComboBoxTeinteRayonExterneMax,
+            t->Label22, t->ComboBoxTeinteColorIntensite,
+            t->Label1,  t->Button1,
+            t->Button2};
 }
 
 //! Names of the dialog's own controls in the order Tab visits them, starting from the dialog.
@@ -157,24 +162,21 @@ void TestDialogs::controls_data()
     };
 
     row("noise", "Label1") << "QLabel" << QRect(8, 8, 56, 15) << "Moyenne :" << none << -1 << true << 0;
-    row("noise", "ComboBoxBruitMoyenne")
-        << "QComboBox" << QRect(8, 29, 113, 22) << QString()
-        << QStringList{"5", "7", "10", "12", "14", "16", "18", "20", "22", "24", "26", "28", "30",
-                       "32", "34", "26", "38", "40", "50"}
-        << 5 << false << 20;
-    row("noise", "Label2") << "QLabel" << QRect(8, 57, 56, 15) << QString::fromUtf8("Déviation :") << none
-                            << -1 << true << 0;
+    row("noise", "ComboBoxBruitMoyenne") << "QComboBox" << QRect(8, 29, 113, 22) << QString()
+                                         << QStringList{"5",  "7",  "10", "12", "14", "16", "18", "20", "22", "24",
+                                                        "26", "28", "30", "32", "34", "26", "38", "40", "50"}
+                                         << 5 << false << 20;
+    row("noise", "Label2") << "QLabel" << QRect(8, 57, 56, 15) << QString::fromUtf8("Déviation :") << none << -1 << true
+                           << 0;
     row("noise", "ComboBoxBruitDeviation")
         << "QComboBox" << QRect(8, 78, 113, 22) << QString() << numbers(1, 20) << 7 << false << 20;
-    row("noise", "CheckBoxColorNoise") << "QCheckBox" << QRect(8, 106, 74, 17) << "Couleur" << none << 0
-                                        << false << 0;
+    row("noise", "CheckBoxColorNoise") << "QCheckBox" << QRect(8, 106, 74, 17) << "Couleur" << none << 0 << false << 0;
     row("noise", "Button1") << "QPushButton" << QRect(9, 143, 73, 25) << "Appliquer" << none << -1 << false << 0;
     row("noise", "Button2") << "QPushButton" << QRect(88, 144, 58, 25) << "Annuler" << none << -1 << false << 0;
 
-    row("tint", "Label18") << "QLabel" << QRect(6, 6, 98, 15) << "Choisir le couleur :" << none << -1 << false
-                            << 0;
-    row("tint", "ColorPickerHSV1") << "TColorPickerHSV" << QRect(9, 24, 145, 142) << QString() << none << -1
-                                    << false << 0;
+    row("tint", "Label18") << "QLabel" << QRect(6, 6, 98, 15) << "Choisir le couleur :" << none << -1 << false << 0;
+    row("tint", "ColorPickerHSV1") << "TColorPickerHSV" << QRect(9, 24, 145, 142) << QString() << none << -1 << false
+                                   << 0;
     row("tint", "Label19") << "QLabel" << QRect(171, 10, 79, 15) << "Rayon interne :" << none << -1 << false << 0;
     row("tint", "ComboBoxTeinteRayonInterne")
         << "QComboBox" << QRect(171, 24, 88, 22) << QString()
@@ -183,20 +185,19 @@ void TestDialogs::controls_data()
     row("tint", "ComboBoxTeinteRayoncentral")
         << "QComboBox" << QRect(172, 61, 87, 22) << QString()
         << QStringList{"1", "2", "4", "8", "16", "32", "50", "64", "80", "128", "160", "256"} << 5 << false << 0;
-    row("tint", "Label21") << "QLabel" << QRect(172, 84, 87, 15) << "Rayon ext. max :" << none << -1 << false
-                            << 0;
+    row("tint", "Label21") << "QLabel" << QRect(172, 84, 87, 15) << "Rayon ext. max :" << none << -1 << false << 0;
     row("tint", "ComboBoxTeinteRayonExterneMax")
         << "QComboBox" << QRect(172, 99, 87, 22) << QString()
         << QStringList{"32", "64", "100", "128", "140", "256", "300", "400", "500"} << 6 << false << 0;
-    row("tint", "Label22") << "QLabel" << QRect(172, 128, 51, 15) << QString::fromUtf8("Intensité :") << none
-                            << -1 << false << 0;
+    row("tint", "Label22") << "QLabel" << QRect(172, 128, 51, 15) << QString::fromUtf8("Intensité :") << none << -1
+                           << false << 0;
     row("tint", "ComboBoxTeinteColorIntensite")
         << "QComboBox" << QRect(172, 144, 87, 22) << QString()
         << QStringList{"0.05", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"} << 1 << false << 0;
     row("tint", "Label1") << "QLabel" << QRect(8, 172, 228, 45)
-                           << QString::fromUtf8("Le but ici est de colorer l'ovix légèrement. Le centre reste "
-                                                "inchangé et le contour avec une teinte faible.")
-                           << none << -1 << true << 0;
+                          << QString::fromUtf8("Le but ici est de colorer l'ovix légèrement. Le centre reste "
+                                               "inchangé et le contour avec une teinte faible.")
+                          << none << -1 << true << 0;
     row("tint", "Button1") << "QPushButton" << QRect(125, 239, 73, 25) << "Appliquer" << none << -1 << false << 0;
     row("tint", "Button2") << "QPushButton" << QRect(204, 239, 58, 25) << "Annuler" << none << -1 << false << 0;
 }
@@ -255,14 +256,22 @@ void TestDialogs::window_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("fields");
 
-    QTest::newRow("noise") << "noise" << "Bruit CCD" << QSize(154, 176)
-                           << QStringList{"Label1", "ComboBoxBruitMoyenne", "Label2", "ComboBoxBruitDeviation",
-                                          "CheckBoxColorNoise", "Button1", "Button2"};
+    QTest::newRow("noise") << "noise"
+                           << "Bruit CCD" << QSize(154, 176) << QStringList{"Label1",
+                                                                            "ComboBoxBruitMoyenne",
+                                                                            "Label2",
+                                                                            "ComboBoxBruitDeviation",
+                                                                            "CheckBoxColorNoise",
+                                                                            "Button1",
+                                                                            "Button2"};
     QTest::newRow("tint") << "tint" << QString::fromUtf8("Teindre légèrement l'ovix") << QSize(270, 272)
-                          << QStringList{"Label18", "ColorPickerHSV1", "Label19", "ComboBoxTeinteRayonInterne",
-                                         "Label20", "ComboBoxTeinteRayoncentral", "Label21",
-                                         "ComboBoxTeinteRayonExterneMax", "Label22", "ComboBoxTeinteColorIntensite",
-                                         "Label1", "Button1", "Button2"};
+                          << QStringList{"Label18", "ColorPickerHSV1",
+                                         "Label19", "ComboBoxTeinteRayonInterne",
+                                         "Label20", "ComboBoxTeinteRayoncentral",
+                                         "Label21", "ComboBoxTeinteRayonExterneMax",
+                                         "Label22", "ComboBoxTeinteColorIntensite",
+                                         "Label1",  "Button1",
+                                         "Button2"};
 }
 
 void TestDialogs::window()
@@ -308,9 +317,13 @@ void TestDialogs::tabOrder_data()
                            << QStringList{"ComboBoxBruitMoyenne", "ComboBoxBruitDeviation", "Button1", "Button2",
                                           "CheckBoxColorNoise"};
     QTest::newRow("tint") << "tint"
-                          << QStringList{"Button1", "Button2", "ComboBoxTeinteRayonInterne",
-                                         "ComboBoxTeinteRayoncentral", "ComboBoxTeinteRayonExterneMax",
-                                         "ColorPickerHSV1", "ComboBoxTeinteColorIntensite"};
+                          << QStringList{"Button1",
+                                         "Button2",
+                                         "ComboBoxTeinteRayonInterne",
+                                         "ComboBoxTeinteRayoncentral",
+                                         "ComboBoxTeinteRayonExterneMax",
+                                         "ColorPickerHSV1",
+                                         "ComboBoxTeinteColorIntensite"};
 }
 
 void TestDialogs::tabOrder()
@@ -590,7 +603,11 @@ void TestDialogs::pickerHueStrip()
     const QRect strip = p->hueRect();
     QVERIFY2((strip.height() - 1) % 3 == 0, "the thirds of the strip must fall on whole pixels");
     const int third = (strip.height() - 1) / 3;
-    const struct { int y; TColor32 colour; } cases[] = {
+    const struct
+    {
+        int y;
+        TColor32 colour;
+    } cases[] = {
         {strip.top() + third, 0xFF00FF00u},     // green
         {strip.top() + 2 * third, 0xFF0000FFu}, // blue
         {strip.top(), 0xFFFF0000u},             // red at the top

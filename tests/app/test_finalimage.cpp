@@ -336,8 +336,8 @@ void TestFinalImage::savedPictureLooksLikeTheScreen()
     const TBitmap32& pic = w->picture();
     QVERIFY(litPixels(pic) > 100);
     if (!sprites) {
-        const int transparent = static_cast<int>(
-            std::count_if(pic.Bits(), pic.Bits() + pic.Width() * pic.Height(), [](TColor32 c) { return c >> 24 == 0; }));
+        const int transparent = static_cast<int>(std::count_if(pic.Bits(), pic.Bits() + pic.Width() * pic.Height(),
+                                                               [](TColor32 c) { return c >> 24 == 0; }));
         QVERIFY2(transparent > 100, "the fixture should hold stars with alpha 0");
     }
 
@@ -360,12 +360,15 @@ void TestFinalImage::savedPictureLooksLikeTheScreen()
             for (int x = 0; x < pic.Width(); ++x)
                 if ((flat.pixel(x, y) & 0xFFFFFFu) != (pic.Pixel(x, y) & 0xFFFFFFu) && differing++ == 0)
                     first = QStringLiteral("(%1, %2): %3 on the screen, %4 in the file")
-                                .arg(x).arg(y).arg(pic.Pixel(x, y) & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
+                                .arg(x)
+                                .arg(y)
+                                .arg(pic.Pixel(x, y) & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
                                 .arg(flat.pixel(x, y) & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
-        QVERIFY2(differing == 0, qPrintable(QStringLiteral("over %1: %2 pixels differ, the first at %3")
-                                                .arg(sky == qRgb(0, 0, 0) ? "black" : "white")
-                                                .arg(differing)
-                                                .arg(first)));
+        QVERIFY2(differing == 0,
+                 qPrintable(QStringLiteral("over %1: %2 pixels differ, the first at %3")
+                                .arg(sky == qRgb(0, 0, 0) ? "black" : "white")
+                                .arg(differing)
+                                .arg(first)));
     }
     // The picture and the working raster keep their own alpha, which the drawing rules rely on.
     QVERIFY_SAME_PICTURE(pic, *before);

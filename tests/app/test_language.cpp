@@ -120,12 +120,16 @@ void TestLanguage::choice_data()
     QTest::newRow("OVIX_LANG in capitals") << none << "EN" << unset << "en";
     QTest::newRow("OVIX_LANG unknown") << none << "de" << unset
                                        << "ovix: unknown language \"de\" in OVIX_LANG (fr or en)";
-    QTest::newRow("--lang over OVIX_LANG") << "fr" << "en" << lang("en_US.UTF-8") << "fr";
-    QTest::newRow("--lang en") << "en" << "" << unset << "en";
-    QTest::newRow("--lang good, OVIX_LANG bad") << "en" << "xx" << unset << "en";
-    QTest::newRow("--lang unknown") << "english" << "" << unset
-                                    << "ovix: unknown language \"english\" for --lang (fr or en)";
-    QTest::newRow("--lang empty") << "" << "en" << unset << "ovix: unknown language \"\" for --lang (fr or en)";
+    QTest::newRow("--lang over OVIX_LANG") << "fr"
+                                           << "en" << lang("en_US.UTF-8") << "fr";
+    QTest::newRow("--lang en") << "en"
+                               << "" << unset << "en";
+    QTest::newRow("--lang good, OVIX_LANG bad") << "en"
+                                                << "xx" << unset << "en";
+    QTest::newRow("--lang unknown") << "english"
+                                    << "" << unset << "ovix: unknown language \"english\" for --lang (fr or en)";
+    QTest::newRow("--lang empty") << ""
+                                  << "en" << unset << "ovix: unknown language \"\" for --lang (fr or en)";
 }
 
 void TestLanguage::choice()
@@ -153,8 +157,8 @@ void TestLanguage::commandLine_data()
                                   << QStringList{"ovix", "-style", "fusion", "picture.bmp"} << "en";
     QTest::newRow("the last one counts") << QStringList{"ovix", "--lang=en", "--lang", "fr"} << QStringList{"ovix"}
                                          << "fr";
-    QTest::newRow("after --") << QStringList{"ovix", "--", "--lang", "en"}
-                              << QStringList{"ovix", "--", "--lang", "en"} << "fr";
+    QTest::newRow("after --") << QStringList{"ovix", "--", "--lang", "en"} << QStringList{"ovix", "--", "--lang", "en"}
+                              << "fr";
     QTest::newRow("no value") << QStringList{"ovix", "--lang"} << QStringList{"ovix", "--lang"}
                               << "ovix: --lang needs a language (fr or en)";
     QTest::newRow("unknown value") << QStringList{"ovix", "--lang", "de"} << QStringList{"ovix"}
@@ -258,7 +262,7 @@ void TestLanguage::qtButtonsSpeakTheLanguage()
 void TestLanguage::refusedSavesNameWhatWasRefused_data()
 {
     QTest::addColumn<Language>("lang");
-    QTest::addColumn<bool>("picture"); // the picture's folder, or else the generic law's preset file
+    QTest::addColumn<bool>("picture");    // the picture's folder, or else the generic law's preset file
     QTest::addColumn<QString>("message"); // %1 is the path refused
 
     QTest::newRow("picture, French") << Language::French << true
@@ -281,8 +285,8 @@ void TestLanguage::refusedSavesNameWhatWasRefused()
     language::install(lang);
     ProgramFolder folder;
     folder.makeStandard();
-    const QString refused = folder.file(picture ? QStringLiteral("imagesSauvagarder")
-                                                : QStringLiteral("ExempleOvixModelGenerique.ini"));
+    const QString refused =
+        folder.file(picture ? QStringLiteral("imagesSauvagarder") : QStringLiteral("ExempleOvixModelGenerique.ini"));
     QFile::remove(refused);
     if (picture)
         folder.writeText(QStringLiteral("imagesSauvagarder"), "not a folder");

@@ -46,10 +46,14 @@ void TestLook::listsShowAtMostTheirRows_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("rows");
 
-    QTest::newRow("presets") << "ButtonOptionOvixEtoiles" << "ComboBoxExempleOvix" << 20;
-    QTest::newRow("cluster sets") << "ButtonTypeOvix" << "ComboBoxTypeEtoilesOvix" << 20;
-    QTest::newRow("history") << "ButtonOptionsAvantPlan" << "ComboBoxImageHistory" << 10;
-    QTest::newRow("foreground stars") << "ButtonOptionsAvantPlan" << "ComboBoxNbrEtoiles" << 25;
+    QTest::newRow("presets") << "ButtonOptionOvixEtoiles"
+                             << "ComboBoxExempleOvix" << 20;
+    QTest::newRow("cluster sets") << "ButtonTypeOvix"
+                                  << "ComboBoxTypeEtoilesOvix" << 20;
+    QTest::newRow("history") << "ButtonOptionsAvantPlan"
+                             << "ComboBoxImageHistory" << 10;
+    QTest::newRow("foreground stars") << "ButtonOptionsAvantPlan"
+                                      << "ComboBoxNbrEtoiles" << 25;
 }
 
 void TestLook::listsShowAtMostTheirRows()
@@ -111,9 +115,12 @@ void TestLook::labelsFitTheirBoxes_data()
                                                                     {"English", language::Language::English}};
     for (const auto& [name, lang] : languages) {
         QTest::addRow("%s, bottom bar", name) << lang << QString() << "Panel1";
-        QTest::addRow("%s, cluster properties", name) << lang << "ButtonOptionOvixEtoiles" << "PanelOptionOvixEtoiles";
-        QTest::addRow("%s, final image", name) << lang << "ButtonOptionsAvantPlan" << "PanelOptionsAvantPlan";
-        QTest::addRow("%s, star type", name) << lang << "ButtonTypeOvix" << "PanelTypeOvix";
+        QTest::addRow("%s, cluster properties", name) << lang << "ButtonOptionOvixEtoiles"
+                                                      << "PanelOptionOvixEtoiles";
+        QTest::addRow("%s, final image", name) << lang << "ButtonOptionsAvantPlan"
+                                               << "PanelOptionsAvantPlan";
+        QTest::addRow("%s, star type", name) << lang << "ButtonTypeOvix"
+                                             << "PanelTypeOvix";
     }
 }
 
@@ -142,8 +149,8 @@ void TestLook::labelsFitTheirBoxes()
     for (const QLabel* label : labels) {
         if (!label->isVisibleTo(box) || label->text().isEmpty())
             continue;
-        const QSize need = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width()))
-                                             : label->sizeHint();
+        const QSize need =
+            label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width())) : label->sizeHint();
         if (need.width() > label->width() || need.height() > label->height())
             clipped << QStringLiteral("%1 \"%2\": needs %3 x %4, has %5 x %6")
                            .arg(label->objectName(), label->text())
@@ -159,9 +166,9 @@ void TestLook::labelsFitTheirBoxes()
         const int text = b->fontMetrics().horizontalAdvance(b->text());
         const QStyle* s = b->style();
         const int need = qobject_cast<const QRadioButton*>(b)
-                             ? text + s->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, b) +
-                                   s->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, b)
-                             : text + 2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+            ? text + s->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, b) +
+                s->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, b)
+            : text + 2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
         if (need > b->width())
             clipped << QStringLiteral("%1 \"%2\": needs %3 wide, has %4")
                            .arg(b->objectName(), b->text())

@@ -4,9 +4,9 @@
 // appearance, animation, mouse drag, full screen, keys and closing.
 #include "WindowFixture.h"
 
+#include "app/Controls.h"
 #include "app/Image32.h"
 #include "history/ImageHistoryManager.h"
-#include "app/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,23 +120,25 @@ void TestMainWindow::controlsCarryTheirNamesTextsAndRanges_data()
     QTest::addColumn<QString>("hint");
     QTest::newRow("ButtonTypeOvix") << "ButtonTypeOvix" << utf8("Type d'étoiles composant l'ovix...")
                                     << utf8("Définir le type d'étoiles composant l'ovix");
-    QTest::newRow("ButtonOptionOvixEtoiles") << "ButtonOptionOvixEtoiles"
-                                             << utf8("Propriétés de l'ovix d'étoiles...")
+    QTest::newRow("ButtonOptionOvixEtoiles") << "ButtonOptionOvixEtoiles" << utf8("Propriétés de l'ovix d'étoiles...")
                                              << utf8("Propriétés de l'ovix d'étoiles");
     QTest::newRow("ButtonOptionsAvantPlan") << "ButtonOptionsAvantPlan" << utf8("Étoiles en avant plan...")
                                             << utf8("Ajouter des étoiles en avant plan pour une image finale");
-    QTest::newRow("ButtonAnimateAndStop") << "ButtonAnimateAndStop" << utf8("Animation  3D")
-                                          << utf8("Animer l'ovix d'étoiles en 3D");
+    QTest::newRow("ButtonAnimateAndStop")
+        << "ButtonAnimateAndStop" << utf8("Animation  3D") << utf8("Animer l'ovix d'étoiles en 3D");
     QTest::newRow("ButtonGo") << "ButtonGo" << utf8("Nouvelle ovix d'étoiles") << QString();
     QTest::newRow("Button1") << "Button1" << utf8("Pleine écran") << QString();
     QTest::newRow("ButtonSaveImage") << "ButtonSaveImage" << utf8("Sauvegarder (Touche p)")
                                      << utf8("L'image sera sauvegarder dans le répertoire /imagesSauvagarder");
     QTest::newRow("Button3") << "Button3" << utf8("Quitter") << utf8("Quitter l'apllication");
-    QTest::newRow("BitBtn1") << "BitBtn1" << "X" << utf8("Fermer ce panneau");
-    QTest::newRow("BitBtn3") << "BitBtn3" << "X" << utf8("Fermer ce panneau");
-    QTest::newRow("BitBtn4") << "BitBtn4" << "X" << utf8("Fermer ce panneau");
-    QTest::newRow("Button2") << "Button2" << "D"
-                             << utf8("Valeur par défaut pour les ovix selon le model d'ovix en cours");
+    QTest::newRow("BitBtn1") << "BitBtn1"
+                             << "X" << utf8("Fermer ce panneau");
+    QTest::newRow("BitBtn3") << "BitBtn3"
+                             << "X" << utf8("Fermer ce panneau");
+    QTest::newRow("BitBtn4") << "BitBtn4"
+                             << "X" << utf8("Fermer ce panneau");
+    QTest::newRow("Button2") << "Button2"
+                             << "D" << utf8("Valeur par défaut pour les ovix selon le model d'ovix en cours");
     QTest::newRow("RadioButtonModelPlummer") << "RadioButtonModelPlummer" << utf8("Plummer")
                                              << utf8("La formule de Plummer est celle utilisé pour étudier les "
                                                      "ovix globulaires");
@@ -156,8 +158,8 @@ void TestMainWindow::controlsCarryTheirNamesTextsAndRanges_data()
     QTest::newRow("Label3") << "Label3" << utf8("Brillance : ") << QString();
     QTest::newRow("Label16") << "Label16" << utf8("Propriétés") << QString();
     QTest::newRow("Label6") << "Label6" << utf8("Exemples d'ovix prédéfini :") << QString();
-    QTest::newRow("ButtonReloadIniOvixPredefini") << "ButtonReloadIniOvixPredefini" << "R"
-                                                  << utf8("Recharger le fichier d'exemple (fichier .ini)");
+    QTest::newRow("ButtonReloadIniOvixPredefini") << "ButtonReloadIniOvixPredefini"
+                                                  << "R" << utf8("Recharger le fichier d'exemple (fichier .ini)");
     QTest::newRow("ButtonSaveAsOvixPredefini")
         << "ButtonSaveAsOvixPredefini" << utf8("Sauvegarder")
         << utf8("Sauvegarder les 4 propriétés avec un nom. Sera sauvegarder comme ovix prédéfini");
@@ -195,11 +197,12 @@ void TestMainWindow::startupWithoutPresetFileKeepsDesignItemsAndDefaults()
     WindowUnderTest w(folder);
 
     QVERIFY(closer.ran());
-    QCOMPARE(message, QStringLiteral("Le fichier ") +
-                          QDir::toNativeSeparators(folder.file(QStringLiteral("ExempleOvixModelPlummer.ini"))) +
-                          QStringLiteral(" n'existe pas."));
+    QCOMPARE(message,
+             QStringLiteral("Le fichier ") +
+                 QDir::toNativeSeparators(folder.file(QStringLiteral("ExempleOvixModelPlummer.ini"))) +
+                 QStringLiteral(" n'existe pas."));
     const QStringList design = {utf8("Sélection..."), utf8("Style M13"), utf8("Style Omega Century"),
-                                utf8("Style M3"),    utf8("Style M37"), utf8("Ovix ouvert"),
+                                utf8("Style M3"),     utf8("Style M37"), utf8("Ovix ouvert"),
                                 utf8("Etalé")};
     QCOMPARE(w->ComboBoxExempleOvix->count(), design.size());
     for (int i = 0; i < design.size(); ++i)
@@ -249,9 +252,7 @@ void TestMainWindow::resizeRedrawsAndUpdatesDimension()
     WindowUnderTest w(folder);
 
     auto expectedLabel = [&] {
-        return QStringLiteral("Dimension : %1x%2 pixels")
-            .arg(w->Image32bits->width())
-            .arg(w->Image32bits->height());
+        return QStringLiteral("Dimension : %1x%2 pixels").arg(w->Image32bits->width()).arg(w->Image32bits->height());
     };
     QCOMPARE(w->labelImageDimension->text(), expectedLabel());
     w->resize(1100, 800);
@@ -283,22 +284,22 @@ void TestMainWindow::panelToggles_data()
     QTest::addColumn<bool>("historyKept");
 
     QTest::newRow("type once") << QStringList{"ButtonTypeOvix"} << false << false << true << true << false;
-    QTest::newRow("type twice") << QStringList{"ButtonTypeOvix", "ButtonTypeOvix"} << false << false << false
-                                << true << false;
+    QTest::newRow("type twice") << QStringList{"ButtonTypeOvix", "ButtonTypeOvix"} << false << false << false << true
+                                << false;
     QTest::newRow("properties") << QStringList{"ButtonOptionOvixEtoiles"} << true << false << false << true << false;
     QTest::newRow("final once") << QStringList{"ButtonOptionsAvantPlan"} << false << true << false << false << true;
-    QTest::newRow("final twice") << QStringList{"ButtonOptionsAvantPlan", "ButtonOptionsAvantPlan"} << false
-                                 << false << false << true << true;
-    QTest::newRow("final then X") << QStringList{"ButtonOptionsAvantPlan", "BitBtn3"} << false << false << false
-                                  << true << true;
+    QTest::newRow("final twice") << QStringList{"ButtonOptionsAvantPlan", "ButtonOptionsAvantPlan"} << false << false
+                                 << false << true << true;
+    QTest::newRow("final then X") << QStringList{"ButtonOptionsAvantPlan", "BitBtn3"} << false << false << false << true
+                                  << true;
     QTest::newRow("final then type") << QStringList{"ButtonOptionsAvantPlan", "ButtonTypeOvix"} << false << false
                                      << true << true << false;
     QTest::newRow("type then X") << QStringList{"ButtonTypeOvix", "BitBtn1"} << false << false << false << true
                                  << false;
-    QTest::newRow("properties then X") << QStringList{"ButtonOptionOvixEtoiles", "BitBtn4"} << false << false
-                                       << false << true << false;
-    QTest::newRow("final then full screen") << QStringList{"ButtonOptionsAvantPlan", "Button1"} << false << false
-                                            << false << false << true;
+    QTest::newRow("properties then X") << QStringList{"ButtonOptionOvixEtoiles", "BitBtn4"} << false << false << false
+                                       << true << false;
+    QTest::newRow("final then full screen")
+        << QStringList{"ButtonOptionsAvantPlan", "Button1"} << false << false << false << false << true;
 }
 
 void TestMainWindow::panelToggles()
@@ -400,8 +401,9 @@ void TestMainWindow::zoomBarStepsByAShareOfTheZoom()
     const int pageStep = zoom->pageStep();
     const int middle = zoom->height() / 2;
     auto wheel = [zoom](int angle) {
-        QWheelEvent e(QPointF(zoom->width() / 2.0, zoom->height() / 2.0), zoom->mapToGlobal(QPointF(zoom->width() / 2.0, 2.0)),
-                      QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(zoom->width() / 2.0, zoom->height() / 2.0),
+                      zoom->mapToGlobal(QPointF(zoom->width() / 2.0, 2.0)), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(zoom, &e);
     };
 
@@ -414,7 +416,8 @@ void TestMainWindow::zoomBarStepsByAShareOfTheZoom()
     const Step steps[] = {
         {"right arrow", [&] { QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(zoom->width() - 3, middle)); }, 4200},
         {"left arrow", [&] { QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(3, middle)); }, 4000},
-        {"track right of the thumb", [&] { QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(zoom->width() / 2, middle)); }, 5000},
+        {"track right of the thumb",
+         [&] { QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(zoom->width() / 2, middle)); }, 5000},
         {"Left key", [&] { QTest::keyClick(zoom, Qt::Key_Left); }, 4762},
         {"Page Down key", [&] { QTest::keyClick(zoom, Qt::Key_PageDown); }, 3810},
         {"Page Up key", [&] { QTest::keyClick(zoom, Qt::Key_PageUp); }, 4762},
@@ -426,8 +429,9 @@ void TestMainWindow::zoomBarStepsByAShareOfTheZoom()
     zoom->setFocus();
     for (const Step& step : steps) {
         step.act();
-        QVERIFY2(zoom->value() == step.expected,
-                 qPrintable(QStringLiteral("%1: %2, expected %3").arg(step.what).arg(zoom->value()).arg(step.expected)));
+        QVERIFY2(
+            zoom->value() == step.expected,
+            qPrintable(QStringLiteral("%1: %2, expected %3").arg(step.what).arg(zoom->value()).arg(step.expected)));
         QCOMPARE(w->ScrollBarZoomPosition, step.expected / 1000.0);
         QCOMPARE(zoom->pageStep(), pageStep);
     }
@@ -600,8 +604,7 @@ void TestMainWindow::animationRunsStopsAndWraps()
     const int frames = runAnimation(w.window, 5, [&](int) {
         captionWhileRunning = w->ButtonAnimateAndStop->text();
         disabledWhileRunning = !w->ButtonBruitCCD->isEnabled() && !w->ComboBoxNbrEtoiles->isEnabled() &&
-                               !w->ComboBoxTypeEtoilesAvantPlan->isEnabled() &&
-                               !w->ButtonAddEtoileAvantPlanPixels->isEnabled();
+            !w->ComboBoxTypeEtoilesAvantPlan->isEnabled() && !w->ButtonAddEtoileAvantPlanPixels->isEnabled();
     });
     QCOMPARE(frames, 5);
     QCOMPARE(captionWhileRunning, utf8("Arrêter l'animation"));
@@ -882,7 +885,8 @@ void TestMainWindow::pacedAnimationWaitsInTheEventLoop()
     QVERIFY2(ticks > frames, qPrintable(QStringLiteral("%1 ticks in %2 frames").arg(ticks).arg(frames)));
     // The stop ends the frame's wait at once: the loop returns within a pass or two of the event
     // loop, instead of going on handling events until the frame was due.
-    QVERIFY2(ticks - ticksAtAction <= 2, qPrintable(QStringLiteral("%1 ticks after the stop").arg(ticks - ticksAtAction)));
+    QVERIFY2(ticks - ticksAtAction <= 2,
+             qPrintable(QStringLiteral("%1 ticks after the stop").arg(ticks - ticksAtAction)));
     if (action == QLatin1String("close")) {
         QVERIFY(w->shape3d == nullptr);
         return;
@@ -900,7 +904,8 @@ void TestMainWindow::handlerErrorsAreReportedAndTheProgramGoesOn()
     WindowUnderTest w(folder);
     pick(w->ComboBoxTypeEtoilesOvix, 1);
     QCOMPARE(w.errors,
-             QStringList{folder.file(QStringLiteral("etoilesOvix-test/notes.txt")) + QStringLiteral(": Unknown image format")});
+             QStringList{folder.file(QStringLiteral("etoilesOvix-test/notes.txt")) +
+                         QStringLiteral(": Unknown image format")});
     // The window goes on: a new cluster still draws with the sprites the stars had.
     w->ButtonGo->click();
     QVERIFY(litPixels(w.picture()) > 0);

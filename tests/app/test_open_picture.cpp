@@ -3,13 +3,13 @@
 // Opening a picture in the window: a recipe, a PNG carrying its recipe, a PNG or BMP with its recipe
 // beside it, by the program's argument and by a drop; the picture, its values and its history
 // versions as if made by hand; the files that cannot be opened; and the program's own options.
-#include "app/Controls.h"
-#include "render/PictureFiles.h"
-#include "app/PictureFolder.h"
-#include "render/PictureReplay.h"
-#include "app/StartOptions.h"
 #include "StepRecipes.h"
 #include "WindowFixture.h"
+#include "app/Controls.h"
+#include "app/PictureFolder.h"
+#include "app/StartOptions.h"
+#include "render/PictureFiles.h"
+#include "render/PictureReplay.h"
 
 #include <QDoubleSpinBox>
 #include <QDropEvent>
@@ -122,8 +122,8 @@ void TestOpenPicture::opensWithValuesStepsAndVersions_data()
     QTest::newRow("PNG with its recipe inside, dropped") << "png inside" << true << sprites;
     QTest::newRow("PNG with its recipe beside, argument") << "png beside" << false << sprites;
     QTest::newRow("BMP with its recipe beside, argument") << "bmp beside" << false << sprites;
-    QTest::newRow("BMP with its recipe beside, dropped") << "bmp beside" << true
-                                                         << static_cast<int>(recipes::DrawMode::Photo);
+    QTest::newRow("BMP with its recipe beside, dropped")
+        << "bmp beside" << true << static_cast<int>(recipes::DrawMode::Photo);
 }
 
 void TestOpenPicture::opensWithValuesStepsAndVersions()
@@ -242,17 +242,17 @@ void TestOpenPicture::aPictureMadeByHandOpensAsItWasSaved()
 void TestOpenPicture::filesThatCannotBeOpenedChangeNothing_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");  // null: no file
-    QTest::addColumn<QByteArray>("beside");   // the recipe beside it; null: none
-    QTest::addColumn<QString>("said");        // a part of the message
+    QTest::addColumn<QByteArray>("content"); // null: no file
+    QTest::addColumn<QByteArray>("beside");  // the recipe beside it; null: none
+    QTest::addColumn<QString>("said");       // a part of the message
     QTest::newRow("no such file") << "gone.json" << QByteArray() << QByteArray() << "gone.json";
     QTest::newRow("picture without recipe") << "alone.bmp" << QByteArray("BM") << QByteArray() << "alone.json";
     QTest::newRow("PNG without recipe") << "alone.png" << QByteArray("png") << QByteArray() << "alone.png";
     QTest::newRow("not a recipe") << "bad.json" << QByteArray("{\"stars\": ") << QByteArray() << "bad.json";
     recipes::PictureRecipe missingSet = openedRecipe(recipes::DrawMode::Pixels);
     missingSet.steps = {recipes::ForegroundStars{QStringLiteral("etoilesAvantPlan-absent"), 4, 5}};
-    QTest::newRow("a set that is not there") << "set.json" << recipes::toJson(missingSet) << QByteArray()
-                                             << "etoilesAvantPlan-absent";
+    QTest::newRow("a set that is not there")
+        << "set.json" << recipes::toJson(missingSet) << QByteArray() << "etoilesAvantPlan-absent";
     QTest::newRow("a bad recipe beside") << "b.bmp" << QByteArray("BM") << QByteArray("[]") << "b.bmp";
 }
 
@@ -289,14 +289,22 @@ void TestOpenPicture::startOptions_data()
     QTest::addColumn<int>("exitCode"); // -1: the window opens
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
-    QTest::newRow("nothing") << QStringList{"ovix"} << -1 << "" << "";
-    QTest::newRow("a file") << QStringList{"ovix", "a b.bmp"} << -1 << "a b.bmp" << "";
-    QTest::newRow("language and file") << QStringList{"ovix", "--lang", "en", "x.json"} << -1 << "x.json" << "";
-    QTest::newRow("after --") << QStringList{"ovix", "--", "-odd.json"} << -1 << "-odd.json" << "";
-    QTest::newRow("help") << QStringList{"ovix", "--help"} << 0 << "" << "Usage: ovix [options] [FILE]";
-    QTest::newRow("version") << QStringList{"ovix", "--version"} << 0 << "" << "ovix 2.1";
-    QTest::newRow("unknown option") << QStringList{"ovix", "--bogus"} << 2 << "" << "bogus";
-    QTest::newRow("two files") << QStringList{"ovix", "a.json", "b.json"} << 2 << "" << "one file";
+    QTest::newRow("nothing") << QStringList{"ovix"} << -1 << ""
+                             << "";
+    QTest::newRow("a file") << QStringList{"ovix", "a b.bmp"} << -1 << "a b.bmp"
+                            << "";
+    QTest::newRow("language and file") << QStringList{"ovix", "--lang", "en", "x.json"} << -1 << "x.json"
+                                       << "";
+    QTest::newRow("after --") << QStringList{"ovix", "--", "-odd.json"} << -1 << "-odd.json"
+                              << "";
+    QTest::newRow("help") << QStringList{"ovix", "--help"} << 0 << ""
+                          << "Usage: ovix [options] [FILE]";
+    QTest::newRow("version") << QStringList{"ovix", "--version"} << 0 << ""
+                             << "ovix 2.1";
+    QTest::newRow("unknown option") << QStringList{"ovix", "--bogus"} << 2 << ""
+                                    << "bogus";
+    QTest::newRow("two files") << QStringList{"ovix", "a.json", "b.json"} << 2 << ""
+                               << "one file";
 }
 
 void TestOpenPicture::startOptions()

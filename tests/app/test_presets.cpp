@@ -66,9 +66,10 @@ void TestPresets::listsSectionsInFileOrderAndAppliesTheFirst()
 {
     ProgramFolder folder;
     folder.addSpriteSet(QStringLiteral("etoilesOvix-noir&blanc-2"), {5});
-    folder.writeText(kPlummer, "[Zeta]\nNbrEtoiles=900\nDiametre=9\nZoom=900\nEtalement=90\n"
-                               "[Alpha]\nNbrEtoiles=800\n"
-                               "[Mu]\nZoom=123\n");
+    folder.writeText(kPlummer,
+                     "[Zeta]\nNbrEtoiles=900\nDiametre=9\nZoom=900\nEtalement=90\n"
+                     "[Alpha]\nNbrEtoiles=800\n"
+                     "[Mu]\nZoom=123\n");
     WindowUnderTest w(folder);
     QCOMPARE(items(w->ComboBoxExempleOvix), (QStringList{"Zeta", "Alpha", "Mu"}));
     QCOMPARE(w->ComboBoxExempleOvix->currentIndex(), 0);
@@ -139,8 +140,8 @@ void TestPresets::startupGoesOnAfterAPresetItCannotApply_data()
     QTest::newRow("third key") << QByteArray("[A]\nNbrEtoiles=1500\nDiametre=9\nZoom=4,5\nEtalement=70\n")
                                << QStringList{QStringLiteral("'4,5' is not a valid integer value")}
                                << QList<int>{1500, 9, 4000, 66};
-    QTest::newRow("a file without presets") << QByteArray("; rien\n") << QStringList()
-                                            << QList<int>{30000, 13, 4000, 66};
+    QTest::newRow("a file without presets")
+        << QByteArray("; rien\n") << QStringList() << QList<int>{30000, 13, 4000, 66};
 }
 
 // A preset that cannot be applied at start-up is reported, and start-up goes on: a cluster is drawn
@@ -193,16 +194,15 @@ void TestPresets::handEditedFiles_data()
     QTest::newRow("windows line endings") << QByteArray("[Un]\r\nNbrEtoiles=111\r\nZoom=222\r\n[Deux]\r\n")
                                           << QStringList{"Un", "Deux"} << QList<int>{111, 13, 222, 66};
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[S\xC3\xA9lection...]\nNbrEtoiles=333\n")
-                                     << QStringList{QString::fromUtf8("Sélection...")}
-                                     << QList<int>{333, 13, 4000, 66};
+                                     << QStringList{QString::fromUtf8("Sélection...")} << QList<int>{333, 13, 4000, 66};
     QTest::newRow("latin-1 accents") << QByteArray("[Etal\xE9]\nNbrEtoiles=444\n")
                                      << QStringList{QString::fromUtf8("Etalé")} << QList<int>{444, 13, 4000, 66};
     QTest::newRow("comments and blanks") << QByteArray("; presets\n\n[ A ]\n  NbrEtoiles = 555  \n# end\n")
                                          << QStringList{"A"} << QList<int>{555, 13, 4000, 66};
     QTest::newRow("keys above the first section") << QByteArray("NbrEtoiles=5\n[A]\nZoom=666\n[]\nZoom=1\n")
                                                   << QStringList{"A"} << QList<int>{30000, 13, 666, 66};
-    QTest::newRow("missing key and other keys") << QByteArray("[A]\nAutre=1\nZoom=666\n") << QStringList{"A"}
-                                                << QList<int>{30000, 13, 666, 66};
+    QTest::newRow("missing key and other keys")
+        << QByteArray("[A]\nAutre=1\nZoom=666\n") << QStringList{"A"} << QList<int>{30000, 13, 666, 66};
 }
 
 void TestPresets::handEditedFiles()
@@ -250,8 +250,9 @@ void TestPresets::reloadWithMissingFileKeepsTheList()
     });
     w->ButtonReloadIniOvixPredefini->click();
     QVERIFY(closer.ran());
-    QCOMPARE(message, QStringLiteral("Le fichier ") + QDir::toNativeSeparators(folder.file(kPlummer)) +
-                          QStringLiteral(" n'existe pas."));
+    QCOMPARE(message,
+             QStringLiteral("Le fichier ") + QDir::toNativeSeparators(folder.file(kPlummer)) +
+                 QStringLiteral(" n'existe pas."));
     QCOMPARE(items(w->ComboBoxExempleOvix), (QStringList{"Premier", "Second"}));
     QCOMPARE(w->ComboBoxExempleOvix->currentIndex(), 1);
 }
@@ -274,8 +275,8 @@ void TestPresets::savingANewNameAppendsASection()
     QCOMPARE(bars(w), (QList<int>{1500, 10, 777, 80}));
     QCOMPARE(w->shape3d->TreeDimensionForm.front().x, x0);
     const QByteArray text = folder.readText(kPlummer);
-    QVERIFY(text.endsWith(QByteArray("[") + name.toUtf8() +
-                          "]\nNbrEtoiles=1500\nDiametre=10\nZoom=777\nEtalement=80\n"));
+    QVERIFY(
+        text.endsWith(QByteArray("[") + name.toUtf8() + "]\nNbrEtoiles=1500\nDiametre=10\nZoom=777\nEtalement=80\n"));
 
     // Choosing it applies its values, accented name and all.
     pick(w->ComboBoxExempleOvix, 0);
@@ -354,7 +355,8 @@ void TestPresets::savingAnotherFormOfANameReplacesIt()
     w->ScrollBarDiametre->setValue(42);
     QVERIFY(saveAs(w, typed));
 
-    QCOMPARE(items(w->ComboBoxExempleOvix), (QStringList{QString::fromUtf8("Sélection..."), QString::fromUtf8("Etalé")}));
+    QCOMPARE(items(w->ComboBoxExempleOvix),
+             (QStringList{QString::fromUtf8("Sélection..."), QString::fromUtf8("Etalé")}));
     const QByteArray text = folder.readText(kPlummer);
     QCOMPARE(text.count('['), 2);
     QVERIFY(text.startsWith(header + "\nNbrEtoiles="));
@@ -422,8 +424,9 @@ void TestPresets::refusedWriteChangesNothing()
     const QStringList listBefore = items(w->ComboBoxExempleOvix);
     QVERIFY(saveAs(w, QStringLiteral("Compact")));
     QCOMPARE(w.errors.size(), 1);
-    QCOMPARE(w.errors.first(), QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »")
-                                   .arg(QDir::toNativeSeparators(folder.file(kGenerique))));
+    QCOMPARE(w.errors.first(),
+             QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »")
+                 .arg(QDir::toNativeSeparators(folder.file(kGenerique))));
     QCOMPARE(items(w->ComboBoxExempleOvix), listBefore);
     QVERIFY(QFileInfo(folder.file(kGenerique)).isDir());
 }

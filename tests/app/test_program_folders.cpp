@@ -3,11 +3,11 @@
 // Where the program reads and writes, without a window: portable or installed, the folders the sets
 // are listed from, the user's copies of the preset files, the folder pictures are saved into, and the
 // user's folders as the desktop names them.
+#include "Permissions.h"
+#include "TempDir.h"
 #include "app/PictureFolder.h"
 #include "folders/ProgramFiles.h"
 #include "folders/ProgramFolders.h"
-#include "Permissions.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,12 @@ public:
 // Portable or installed
 // ---------------------------------------------------------------------------------------------
 
-enum class Where { bin, share, elsewhere };
+enum class Where
+{
+    bin,
+    share,
+    elsewhere
+};
 
 struct DecisionCase
 {
@@ -123,8 +128,7 @@ void PrintTo(const DecisionCase& c, std::ostream* os)
 }
 
 class Decision : public testing::TestWithParam<DecisionCase>
-{
-};
+{ };
 
 TEST_P(Decision, PortableOnlyWhenTheProgramsFolderHoldsTheDataAndMayBeWritten)
 {
@@ -212,14 +216,18 @@ TEST(SetListing, ShippedSetsFirstThenTheUsersEachNameOnce)
         makeDir(m.user.data + QLatin1Char('/') + QLatin1String(name));
 
     const folders::SetNames sets = m.installed().setNames();
-    EXPECT_EQ(sets.cluster, (QStringList{"etoilesOvix-couleur-1", "etoilesOvix-noir&blanc-2", "etoilesOvix-mes-etoiles",
-                                         "mes-etoilesAvantPlan-et-etoilesOvix"}));
-    EXPECT_EQ(sets.foreground, (QStringList{"etoilesAvantPlan-grossesEtoiles-1", "etoilesAvantPlan-petitesEtoiles-1",
-                                            "mes-etoilesAvantPlan-et-etoilesOvix"}));
+    EXPECT_EQ(sets.cluster,
+              (QStringList{"etoilesOvix-couleur-1", "etoilesOvix-noir&blanc-2", "etoilesOvix-mes-etoiles",
+                           "mes-etoilesAvantPlan-et-etoilesOvix"}));
+    EXPECT_EQ(sets.foreground,
+              (QStringList{"etoilesAvantPlan-grossesEtoiles-1", "etoilesAvantPlan-petitesEtoiles-1",
+                           "mes-etoilesAvantPlan-et-etoilesOvix"}));
 
     // Without a folder of the user's, the shipped sets alone.
-    const folders::SetNames shippedOnly = ProgramFolders::installed(m.share, UserFolders{m.user.config,
-        m.home + QStringLiteral("/absent"), m.user.pictures}).setNames();
+    const folders::SetNames shippedOnly =
+        ProgramFolders::installed(m.share,
+                                  UserFolders{m.user.config, m.home + QStringLiteral("/absent"), m.user.pictures})
+            .setNames();
     EXPECT_EQ(shippedOnly.cluster, (QStringList{"etoilesOvix-couleur-1", "etoilesOvix-noir&blanc-2"}));
 }
 
@@ -233,7 +241,8 @@ TEST(SetListing, TheUsersSetOfAShippedNameIsTheOneLoaded)
     const ProgramFolders f = m.installed();
     EXPECT_EQ(f.setPath(QStringLiteral("etoilesAvantPlan-grossesEtoiles-1")),
               m.user.data + QStringLiteral("/etoilesAvantPlan-grossesEtoiles-1"));
-    EXPECT_EQ(f.setPath(QStringLiteral("etoilesOvix-mes-etoiles")), m.user.data + QStringLiteral("/etoilesOvix-mes-etoiles"));
+    EXPECT_EQ(f.setPath(QStringLiteral("etoilesOvix-mes-etoiles")),
+              m.user.data + QStringLiteral("/etoilesOvix-mes-etoiles"));
     EXPECT_EQ(f.setPath(kStartupSpriteSet), m.share + QLatin1Char('/') + kStartupSpriteSet);
     // A set missing everywhere is named where it was shipped, so the error names that folder.
     EXPECT_EQ(f.setPath(QStringLiteral("etoilesOvix-absent")), m.share + QStringLiteral("/etoilesOvix-absent"));
@@ -361,8 +370,7 @@ void PrintTo(const PictureBlock& c, std::ostream* os)
 }
 
 class PictureFolderRefused : public testing::TestWithParam<PictureBlock>
-{
-};
+{ };
 
 TEST_P(PictureFolderRefused, TheMessageNamesTheFolderAndItsReason)
 {
@@ -482,7 +490,8 @@ pictures::PictureWriter patternPicture(std::size_t size, char mark)
 QByteArray wholePattern(std::size_t size, char mark)
 {
     QByteArray bytes;
-    patternPicture(size, mark)([&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), qsizetype(n)); });
+    patternPicture(size, mark)(
+        [&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), qsizetype(n)); });
     return bytes;
 }
 
@@ -504,18 +513,19 @@ TEST(SavedPair, StaleTemporariesOfTheProgramGoAndNothingElse)
         f.write("bytes");
         f.close();
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
     };
-    put(".ovix-save-Ab12Cd", 3600);   // a killed save's: goes
-    put(".ovix-save-young1", 0);      // another window's save still running: stays
-    put(".ovix-other-Ab12Cd", 3600);  // not the program's: stays
-    put("ovix-save-Ab12Cd", 3600);    // not hidden, so the user's: stays
+    put(".ovix-save-Ab12Cd", 3600);  // a killed save's: goes
+    put(".ovix-save-young1", 0);     // another window's save still running: stays
+    put(".ovix-other-Ab12Cd", 3600); // not the program's: stays
+    put("ovix-save-Ab12Cd", 3600);   // not hidden, so the user's: stays
     put("2026-03-14-210509.bmp", 3600);
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral(".ovix-save-folder")));
 
     pictures::removeStaleTemporaries(folder);
-    EXPECT_EQ(namesIn(folder), (QStringList{".ovix-other-Ab12Cd", ".ovix-save-young1", "2026-03-14-210509.bmp",
-                                             "ovix-save-Ab12Cd"}));
+    EXPECT_EQ(namesIn(folder),
+              (QStringList{".ovix-other-Ab12Cd", ".ovix-save-young1", "2026-03-14-210509.bmp", "ovix-save-Ab12Cd"}));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/.ovix-save-folder")).isDir());
     pictures::removeStaleTemporaries(folder + QStringLiteral("/missing")); // no folder: nothing happens
 }
@@ -554,7 +564,8 @@ TEST(SavedPair, ANameTakenBetweenTheChoiceAndThePuttingInPlaceMovesThePairOn)
     EXPECT_EQ(readFile(pictures::recipePathOf(path)), QByteArray("my recipe"));
     // The pair gets the permissions of any new file, not a temporary's owner-only ones.
     EXPECT_EQ(QFileInfo(path).permissions(), QFileInfo(stamp + QStringLiteral(".bmp")).permissions());
-    EXPECT_EQ(QFileInfo(pictures::recipePathOf(path)).permissions(), QFileInfo(stamp + QStringLiteral(".bmp")).permissions());
+    EXPECT_EQ(QFileInfo(pictures::recipePathOf(path)).permissions(),
+              QFileInfo(stamp + QStringLiteral(".bmp")).permissions());
     EXPECT_EQ(namesIn(folder).size(), 5) << "no temporary left: " << namesIn(folder).join(' ').toStdString();
 
     // Two saves one after the other in the same second keep both.
@@ -572,7 +583,8 @@ TEST(SavedPair, AFolderThatTakesNoFileIsSaidInFrenchNamingIt)
         FAIL() << "saved into a missing folder";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(QString::fromStdString(e.what()),
-                  QStringLiteral("Impossible d'écrire dans le dossier « %1 » : le dossier ou l'un de ses parents n'existe pas")
+                  QStringLiteral(
+                      "Impossible d'écrire dans le dossier « %1 » : le dossier ou l'un de ses parents n'existe pas")
                       .arg(missing));
     }
     EXPECT_EQ(pictures::folderRefused(QStringLiteral("/x"), EACCES, true),
@@ -582,7 +594,8 @@ TEST(SavedPair, AFolderThatTakesNoFileIsSaidInFrenchNamingIt)
     EXPECT_EQ(pictures::folderRefused(QStringLiteral("/x"), ENOSPC, false),
               QStringLiteral("Impossible d'écrire dans le dossier « /x » : plus de place sur le disque"));
     // An uncommon reason keeps the system's text.
-    EXPECT_TRUE(pictures::folderRefused(QStringLiteral("/x"), ELOOP, true).startsWith(QStringLiteral("Impossible de créer le dossier « /x » : ")));
+    EXPECT_TRUE(pictures::folderRefused(QStringLiteral("/x"), ELOOP, true)
+                    .startsWith(QStringLiteral("Impossible de créer le dossier « /x » : ")));
 }
 
 TEST(SavedPair, KilledAtAnyMomentNoNameHoldsAPartialFileAndEveryPictureHasItsRecipe)
@@ -607,8 +620,8 @@ TEST(SavedPair, KilledAtAnyMomentNoNameHoldsAPartialFileAndEveryPictureHasItsRec
             }
             ::_exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(
-            std::uniform_int_distribution<long long>(0, once.count() * 5 / 4)(random)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<long long>(0, once.count() * 5 / 4)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

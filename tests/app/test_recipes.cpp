@@ -6,10 +6,10 @@
 #include "WindowFixture.h"
 
 #include "app/Controls.h"
-#include "history/ImageHistoryManager.h"
 #include "app/PictureFolder.h"
-#include "recipes/PictureRecipe.h"
+#include "history/ImageHistoryManager.h"
 #include "raster/ImageFile.h"
+#include "recipes/PictureRecipe.h"
 #include "render/PictureReplay.h"
 
 #include <QCheckBox>
@@ -159,7 +159,8 @@ void TestRecipes::savedRecipeRemakesTheSavedPicture()
     QVERIFY(recipe.angles != (std::array<std::int32_t, 3>{0, 0, 0}));
     QVERIFY(recipe.zoom == m->ScrollBarZoomPosition); // exactly, not within a margin
     QVERIFY(recipe.recolor.has_value());
-    QCOMPARE(recipe.spriteSet, sprites ? QStringLiteral("etoilesOvix-test") : QStringLiteral("etoilesOvix-noir&blanc-2"));
+    QCOMPARE(recipe.spriteSet,
+             sprites ? QStringLiteral("etoilesOvix-test") : QStringLiteral("etoilesOvix-noir&blanc-2"));
     QCOMPARE(recipe.brightness, sprites ? std::optional<std::int32_t>(30) : std::nullopt);
     QCOMPARE(recipe.size, (recipes::Size{w->picture().Width(), w->picture().Height()}));
     QCOMPARE(static_cast<int>(recipe.steps.size()), 4);
@@ -290,8 +291,8 @@ void TestRecipes::everySavedPictureHasItsRecipeBesideIt()
     const QDateTime now = QDateTime::currentDateTime();
     QStringList taken;
     for (int s = 0; s < 3; ++s) {
-        const QString name = QStringLiteral("imagesSauvagarder/") + pictures::stampOf(now.addSecs(s)) +
-                             QStringLiteral(".json");
+        const QString name =
+            QStringLiteral("imagesSauvagarder/") + pictures::stampOf(now.addSecs(s)) + QStringLiteral(".json");
         folder->writeText(name, "earlier recipe");
         taken << name;
     }

@@ -3,14 +3,14 @@
 // The window's rules without a window: the animation's drift, pace and drag step, the numbers read
 // from the texts of lists, the free name of a saved picture and its recipe, the zoom bar's steps, and
 // where the window opens.
+#include "TempDir.h"
 #include "app/AnimationDrift.h"
 #include "app/FramePacing.h"
 #include "app/PictureFolder.h"
 #include "app/RatioSteps.h"
-#include "base/Random.h"
-#include "TempDir.h"
-#include "presets/TextNumbers.h"
 #include "app/WindowPlacement.h"
+#include "base/Random.h"
+#include "presets/TextNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,7 @@ void PrintTo(const DriftCase& c, std::ostream* os)
 }
 
 class Drift : public testing::TestWithParam<DriftCase>
-{
-};
+{ };
 
 // Each angle moves by its own rate, and each wraps on its own: the case is run on x, y and z in turn
 // while the other two stay still.
@@ -87,21 +86,20 @@ TEST_P(Drift, EachAngleMovesByItsRateAndWraps)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Animation, Drift,
-                         testing::Values(DriftCase{"forwards", 100.0, 5.0 / 12.0, 100.0 + 5.0 / 12.0},
-                                         DriftCase{"backwards", 100.0, -5.0 / 12.0, 100.0 - 5.0 / 12.0},
-                                         DriftCase{"still", 100.0, 0.0, 100.0},
-                                         DriftCase{"past 2880 is exactly 0", 2879.9, 5.0 / 12.0, 0.0},
-                                         DriftCase{"onto 2880 stays", 2879.75, 0.25, 2880.0},
-                                         DriftCase{"2880 stays", 2880.0, 0.0, 2880.0},
-                                         DriftCase{"below 0 is exactly 2880", 0.1, -5.0 / 12.0, 2880.0},
-                                         DriftCase{"onto 0 stays", 0.25, -0.25, 0.0},
-                                         DriftCase{"0 stays", 0.0, 0.0, 0.0}),
-                         [](const testing::TestParamInfo<DriftCase>& p) {
-                             std::string name = p.param.name;
-                             std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Animation, Drift,
+    testing::Values(DriftCase{"forwards", 100.0, 5.0 / 12.0, 100.0 + 5.0 / 12.0},
+                    DriftCase{"backwards", 100.0, -5.0 / 12.0, 100.0 - 5.0 / 12.0},
+                    DriftCase{"still", 100.0, 0.0, 100.0}, DriftCase{"past 2880 is exactly 0", 2879.9, 5.0 / 12.0, 0.0},
+                    DriftCase{"onto 2880 stays", 2879.75, 0.25, 2880.0}, DriftCase{"2880 stays", 2880.0, 0.0, 2880.0},
+                    DriftCase{"below 0 is exactly 2880", 0.1, -5.0 / 12.0, 2880.0},
+                    DriftCase{"onto 0 stays", 0.25, -0.25, 0.0}, DriftCase{"0 stays", 0.0, 0.0, 0.0}),
+    [](const testing::TestParamInfo<DriftCase>& p) {
+        std::string name = p.param.name;
+        std::replace_if(
+            name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+        return name;
+    });
 
 TEST(Animation, RatesChangeOnlyWhenTheCountIsReached)
 {
@@ -175,9 +173,9 @@ TEST(Animation, AnglesRoundHalfToEvenWithinATurn)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {0.0, 0},      {0.49, 0},      {2.5, 2},       {3.5, 4},         {1439.5, 1440},
-        {2879.5, 2880}, {2880.0, 2880}, // the drift's own range
-        {3000.0, 2880}, {-1.0, 0},     {nan, 0},       // never made by the drift: held to the turn
+        {0.0, 0},       {0.49, 0},      {2.5, 2},       {3.5, 4},
+        {1439.5, 1440}, {2879.5, 2880}, {2880.0, 2880}, // the drift's own range
+        {3000.0, 2880}, {-1.0, 0},      {nan, 0},       // never made by the drift: held to the turn
     };
     for (const Case& c : cases) {
         Tanimation anim;
@@ -201,10 +199,12 @@ TEST(Animation, DragTurnsFiveStepsAndWraps)
         std::int32_t expected;
     };
     const Case cases[] = {
-        {100, 11, 10, 105},  {100, 9, 10, 95},
-        {100, 10, 10, 95},   // an unchanged coordinate counts as a move to smaller values
-        {2875, 11, 10, 2880}, {2876, 11, 10, 0}, {2880, 11, 10, 0}, // past 2880 is 0, 2880 itself stays
-        {5, 9, 10, 0},       {4, 9, 10, 2880}, {0, 9, 10, 2880},   // below 0 is 2880, 0 itself stays
+        {100, 11, 10, 105},   {100, 9, 10, 95},
+        {100, 10, 10, 95}, // an unchanged coordinate counts as a move to smaller values
+        {2875, 11, 10, 2880}, {2876, 11, 10, 0},
+        {2880, 11, 10, 0}, // past 2880 is 0, 2880 itself stays
+        {5, 9, 10, 0},        {4, 9, 10, 2880},
+        {0, 9, 10, 2880}, // below 0 is 2880, 0 itself stays
     };
     for (const Case& c : cases)
         EXPECT_EQ(animation::dragStep(c.angle, c.position, c.previous), c.expected)
@@ -222,10 +222,10 @@ TEST(FramePacing, OneFramePerRefreshOfTheScreen)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"60 Hz", 60.0, 16'666'667},      {"59.94 Hz", 59.94, 16'683'350}, {"144 Hz", 144.0, 6'944'444},
-        {"unknown: 0", 0.0, 16'666'667},  {"negative", -75.0, 16'666'667}, {"not a number", nan, 16'666'667},
-        {"infinite", inf, 16'666'667},    {"beyond 1000 Hz", 5000.0, 16'666'667},
-        {"below 1 Hz", 0.5, 16'666'667},  {"1 Hz", 1.0, 1'000'000'000},    {"1000 Hz", 1000.0, 1'000'000},
+        {"60 Hz", 60.0, 16'666'667},     {"59.94 Hz", 59.94, 16'683'350},        {"144 Hz", 144.0, 6'944'444},
+        {"unknown: 0", 0.0, 16'666'667}, {"negative", -75.0, 16'666'667},        {"not a number", nan, 16'666'667},
+        {"infinite", inf, 16'666'667},   {"beyond 1000 Hz", 5000.0, 16'666'667}, {"below 1 Hz", 0.5, 16'666'667},
+        {"1 Hz", 1.0, 1'000'000'000},    {"1000 Hz", 1000.0, 1'000'000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(framepacing::frameInterval(c.rate), c.interval) << c.name;
@@ -427,8 +427,8 @@ struct PlaceCase
     const char* name;
     QRect available;
     QMargins frame;
-    QRect inside;   // expected
-    QSize minimum;  // expected
+    QRect inside;  // expected
+    QSize minimum; // expected
 };
 
 TEST(WindowPlacement, InsideTheAvailableAreaAtTheDesignedSizeWhereItFits)

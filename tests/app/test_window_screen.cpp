@@ -4,9 +4,9 @@
 // this test at 1, 1.5 and 2, and on a small screen), the window within the screen, "Dimension :"
 // after resizes with each panel open, and the keyboard: the arrow keys on the picture and the radio
 // buttons, and the focus shown on the bars and the picture.
+#include "WindowFixture.h"
 #include "app/AnimationDrift.h"
 #include "app/DarkStyle.h"
-#include "WindowFixture.h"
 
 #include <QImage>
 #include <QLabel>
@@ -99,9 +99,12 @@ void TestWindowScreen::starPixelsAreScreenPixels()
             for (int x = 0; x < shown.width(); ++x)
                 if ((shown.pixel(x, y) & 0xFFFFFFu) != (pic.Pixel(x, y) & 0xFFFFFFu) && differing++ == 0)
                     first = QStringLiteral("(%1, %2): %3 shown, %4 in the picture")
-                                .arg(x).arg(y).arg(shown.pixel(x, y) & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
+                                .arg(x)
+                                .arg(y)
+                                .arg(shown.pixel(x, y) & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
                                 .arg(pic.Pixel(x, y) & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
-        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2").arg(differing).arg(first)));
+        QVERIFY2(differing == 0,
+                 qPrintable(QStringLiteral("%1 pixels differ, the first at %2").arg(differing).arg(first)));
     }
 
     // A single star pixel stays a single pixel on the screen.
@@ -138,11 +141,14 @@ void TestWindowScreen::windowFitsTheScreen()
     // is not); its top left inside the screen always, so the title bar can be reached.
     QVERIFY(available.contains(m->frameGeometry().topLeft()));
     if (available.width() >= m->minimumWidth() + 8)
-    QVERIFY2(available.contains(m->frameGeometry()),
-             qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
-                            .arg(m->frameGeometry().x()).arg(m->frameGeometry().y())
-                            .arg(m->frameGeometry().width()).arg(m->frameGeometry().height())
-                            .arg(available.width()).arg(available.height())));
+        QVERIFY2(available.contains(m->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                                .arg(m->frameGeometry().x())
+                                .arg(m->frameGeometry().y())
+                                .arg(m->frameGeometry().width())
+                                .arg(m->frameGeometry().height())
+                                .arg(available.width())
+                                .arg(available.height())));
     // Every button of the bottom bar is whole inside the window.
     for (QPushButton* b : {m->ButtonTypeOvix, m->ButtonOptionOvixEtoiles, m->ButtonOptionsAvantPlan, m->ButtonGo,
                            m->ButtonAnimateAndStop, m->Button1, m->ButtonSaveImage, m->Button3}) {

@@ -11,17 +11,19 @@
 
 namespace {
 
-enum class Mode { Pixels, Sprites, Photo };
+enum class Mode
+{
+    Pixels,
+    Sprites,
+    Photo
+};
 
 QRadioButton* modeButton(TFrmMain* w, Mode mode)
 {
     switch (mode) {
-    case Mode::Pixels:
-        return w->RadioButtonPixel;
-    case Mode::Sprites:
-        return w->RadioButtonRealiste;
-    case Mode::Photo:
-        return w->RadioButtonPhoto;
+    case Mode::Pixels: return w->RadioButtonPixel;
+    case Mode::Sprites: return w->RadioButtonRealiste;
+    case Mode::Photo: return w->RadioButtonPhoto;
     }
     return nullptr;
 }

@@ -5,10 +5,10 @@
 // compared byte for byte before and after: devices and FIFOs stay what they are, inputs are never
 // replaced, a failure leaves no part of a picture's files and no temporary file. A program killed at
 // random moments of a large write never leaves a partial file under a final name.
+#include "TempDir.h"
 #include "raster/Bitmap32.h"
 #include "raster/Color32.h"
 #include "recipes/PictureRecipe.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,12 @@ QString qstr(const std::string& s)
 }
 
 //! How standard output is given to the program.
-enum class Out { Pipe, Closed, Full };
+enum class Out
+{
+    Pipe,
+    Closed,
+    Full
+};
 
 struct ProgramRun
 {
@@ -65,7 +70,8 @@ struct Who
 
 //! Runs ovix-render in folder; limitBytes > 0 caps the size of any file it writes.
 ProgramRun runProgram(const Who& who, const QString& folder, const QStringList& arguments, Out out = Out::Pipe,
-               const QByteArray& input = QByteArray(), rlim_t limitBytes = 0, const QStringList& environment = {})
+                      const QByteArray& input = QByteArray(), rlim_t limitBytes = 0,
+                      const QStringList& environment = {})
 {
     QProcess p;
     p.setWorkingDirectory(folder);
@@ -84,8 +90,9 @@ ProgramRun runProgram(const Who& who, const QString& folder, const QStringList& 
             rlimit limit{limitBytes, limitBytes};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (drop && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                     ::setresuid(kNobody, kNobody, kNobody) != 0))
+        if (drop &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+             ::setresuid(kNobody, kNobody, kNobody) != 0))
             ::_exit(99);
         if (out == Out::Closed)
             ::close(STDOUT_FILENO);
@@ -119,9 +126,11 @@ struct Entry
 std::map<QString, Entry> snapshot(const QString& folder, const QString& prefix = QString())
 {
     std::map<QString, Entry> all;
-    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         const QString path = folder + QLatin1Char('/') + name;
-        struct stat st {};
+        struct stat st
+        { };
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
             continue;
         Entry e;
@@ -257,8 +266,8 @@ struct FileCase
     std::function<void(const Place&)> setup; //!< the files the case starts from, in the working folder
     QStringList arguments;                   //!< the sets and a small cluster are added
     int status;
-    const char* message;       //!< held by the one line on standard error; nullptr: nothing there
-    QStringList changed;       //!< the names that may appear or change; every other stays as it was
+    const char* message;           //!< held by the one line on standard error; nullptr: nothing there
+    QStringList changed;           //!< the names that may appear or change; every other stays as it was
     bool unprivilegedOnly = false; //!< a refused permission, which root would not meet: run as nobody only
     Out out = Out::Pipe;
     QByteArray input{};
@@ -287,151 +296,412 @@ std::vector<FileCase> fileCases()
     };
     return {
         // Devices, FIFOs and descriptors are written into, never replaced.
-        {"star list into a character device", [](const Place& p) { (void)makeNullDevice(p); },
-         {"--star-list", "NULL", "-o", "a.png"}, 0, nullptr, {"a.png", "a.json"}},
-        {"recipe into a character device", [](const Place& p) { (void)makeNullDevice(p); },
-         {"--recipe-out", "NULL", "--star-list", "NULL", "-o", "a.png"}, 0, nullptr, {"a.png"}},
-        {"star list into a FIFO", [](const Place& p) { makeFifo(p, "stars.fifo"); },
-         {"--star-list", "stars.fifo", "-o", "a.png"}, 0, nullptr, {"a.png", "a.json", "stars.fifo.read"},
-         false, Out::Pipe, {}, 0, [](const Place& p, const ProgramRun&) {
+        {"star list into a character device",
+         [](const Place& p) { (void)makeNullDevice(p); },
+         {"--star-list", "NULL", "-o", "a.png"},
+         0,
+         nullptr,
+         {"a.png", "a.json"}},
+        {"recipe into a character device",
+         [](const Place& p) { (void)makeNullDevice(p); },
+         {"--recipe-out", "NULL", "--star-list", "NULL", "-o", "a.png"},
+         0,
+         nullptr,
+         {"a.png"}},
+        {"star list into a FIFO",
+         [](const Place& p) { makeFifo(p, "stars.fifo"); },
+         {"--star-list", "stars.fifo", "-o", "a.png"},
+         0,
+         nullptr,
+         {"a.png", "a.json", "stars.fifo.read"},
+         false,
+         Out::Pipe,
+         {},
+         0,
+         [](const Place& p, const ProgramRun&) {
              EXPECT_TRUE(p.read(QStringLiteral("stars.fifo.read")).startsWith("index,x,y,z,"));
          }},
-        {"picture into a FIFO", [](const Place& p) { makeFifo(p, "pic.png"); },
-         {"-o", "pic.png"}, 0, nullptr, {"pic.json", "pic.png.read"}, false, Out::Pipe, {}, 0, isPng("pic.png.read")},
-        {"TIFF into a FIFO", [](const Place& p) { makeFifo(p, "pic.tif"); },
-         {"-o", "pic.tif"}, 0, nullptr, {"pic.json", "pic.tif.read"}, false, Out::Pipe, {}, 0,
-         [](const Place& p, const ProgramRun&) { EXPECT_FALSE(QImage::fromData(p.read(QStringLiteral("pic.tif.read"))).isNull()); }},
-        {"recipe to /dev/stdout", {}, {"--recipe-out", "/dev/stdout", "-o", "a.png"}, 0, nullptr, {"a.png"}, false,
-         Out::Pipe, {}, 0, [](const Place&, const ProgramRun& r) { EXPECT_NO_THROW((void)fromJson(r.out)); }},
+        {"picture into a FIFO",
+         [](const Place& p) { makeFifo(p, "pic.png"); },
+         {"-o", "pic.png"},
+         0,
+         nullptr,
+         {"pic.json", "pic.png.read"},
+         false,
+         Out::Pipe,
+         {},
+         0,
+         isPng("pic.png.read")},
+        {"TIFF into a FIFO",
+         [](const Place& p) { makeFifo(p, "pic.tif"); },
+         {"-o", "pic.tif"},
+         0,
+         nullptr,
+         {"pic.json", "pic.tif.read"},
+         false,
+         Out::Pipe,
+         {},
+         0,
+         [](const Place& p, const ProgramRun&) {
+             EXPECT_FALSE(QImage::fromData(p.read(QStringLiteral("pic.tif.read"))).isNull());
+         }},
+        {"recipe to /dev/stdout",
+         {},
+         {"--recipe-out", "/dev/stdout", "-o", "a.png"},
+         0,
+         nullptr,
+         {"a.png"},
+         false,
+         Out::Pipe,
+         {},
+         0,
+         [](const Place&, const ProgramRun& r) { EXPECT_NO_THROW((void)fromJson(r.out)); }},
         // Inputs are never outputs.
-        {"recipe beside the picture is the input", writeRecipe, {"--recipe", "R.json", "-o", "R.png"}, 2,
-         "the recipe beside the picture \"R.json\" would replace the input --recipe \"R.json\"", {}},
-        {"--recipe-out is the input", writeRecipe, {"--recipe", "R.json", "--recipe-out", "R.json", "-o", "x.png"}, 2,
-         "--recipe-out \"R.json\" would replace the input --recipe \"R.json\"", {}},
-        {"--star-list is the input, written otherwise", writeRecipe, {"--recipe", "R.json", "--star-list", "./R.json", "-o", "x.png"}, 2,
-         "--star-list \"./R.json\" would replace the input --recipe \"R.json\"", {}},
-        {"--star-list is the preset file", [](const Place& p) { p.write(QStringLiteral("presets.ini"), "[Loin]\nNbrEtoiles=600\n"); },
-         {"--preset", "Loin", "--preset-file", "presets.ini", "--star-list", "presets.ini", "-o", "x.png"}, 2,
-         "would replace the input --preset-file \"presets.ini\"", {}},
+        {"recipe beside the picture is the input",
+         writeRecipe,
+         {"--recipe", "R.json", "-o", "R.png"},
+         2,
+         "the recipe beside the picture \"R.json\" would replace the input --recipe \"R.json\"",
+         {}},
+        {"--recipe-out is the input",
+         writeRecipe,
+         {"--recipe", "R.json", "--recipe-out", "R.json", "-o", "x.png"},
+         2,
+         "--recipe-out \"R.json\" would replace the input --recipe \"R.json\"",
+         {}},
+        {"--star-list is the input, written otherwise",
+         writeRecipe,
+         {"--recipe", "R.json", "--star-list", "./R.json", "-o", "x.png"},
+         2,
+         "--star-list \"./R.json\" would replace the input --recipe \"R.json\"",
+         {}},
+        {"--star-list is the preset file",
+         [](const Place& p) { p.write(QStringLiteral("presets.ini"), "[Loin]\nNbrEtoiles=600\n"); },
+         {"--preset", "Loin", "--preset-file", "presets.ini", "--star-list", "presets.ini", "-o", "x.png"},
+         2,
+         "would replace the input --preset-file \"presets.ini\"",
+         {}},
         // Two outputs under one name.
-        {"star list and picture", {}, {"--star-list", "a.png", "-o", "a.png"}, 2,
-         "-o \"a.png\" and --star-list \"a.png\" are the same file", {}},
-        {"recipe and picture", {}, {"--recipe-out", "a.png", "-o", "a.png"}, 2, "-o \"a.png\" and --recipe-out \"a.png\" are the same file", {}},
-        {"star list and the recipe beside", {}, {"--star-list", "a.json", "-o", "a.png"}, 2,
-         "and --star-list \"a.json\" are the same file", {}},
-        {"star list through .. ", [](const Place& p) { QDir().mkpath(p.at("sub")); }, {"--star-list", "sub/../a.png", "-o", "a.png"}, 2,
-         "are the same file", {}},
-        {"star list through a link", [](const Place& p) {
+        {"star list and picture",
+         {},
+         {"--star-list", "a.png", "-o", "a.png"},
+         2,
+         "-o \"a.png\" and --star-list \"a.png\" are the same file",
+         {}},
+        {"recipe and picture",
+         {},
+         {"--recipe-out", "a.png", "-o", "a.png"},
+         2,
+         "-o \"a.png\" and --recipe-out \"a.png\" are the same file",
+         {}},
+        {"star list and the recipe beside",
+         {},
+         {"--star-list", "a.json", "-o", "a.png"},
+         2,
+         "and --star-list \"a.json\" are the same file",
+         {}},
+        {"star list through .. ",
+         [](const Place& p) { QDir().mkpath(p.at("sub")); },
+         {"--star-list", "sub/../a.png", "-o", "a.png"},
+         2,
+         "are the same file",
+         {}},
+        {"star list through a link",
+         [](const Place& p) {
              p.write(QStringLiteral("a.png"), "an earlier picture");
              QFile::link(QStringLiteral("a.png"), p.at("link.csv"));
-         }, {"--star-list", "link.csv", "-o", "a.png"}, 2, "are the same file", {}},
-        {"star list through a hard link", [](const Place& p) {
+         },
+         {"--star-list", "link.csv", "-o", "a.png"},
+         2,
+         "are the same file",
+         {}},
+        {"star list through a hard link",
+         [](const Place& p) {
              p.write(QStringLiteral("a.png"), "an earlier picture");
              ::link(QFile::encodeName(p.at("a.png")).constData(), QFile::encodeName(p.at("hard.csv")).constData());
-         }, {"--star-list", "hard.csv", "-o", "a.png"}, 2, "are the same file", {}},
-        {"recipe to standard output twice", {}, {"--recipe-out", "-", "--star-list", "/dev/stdout", "-o", "a.png"}, 2,
-         "are the same file", {}},
+         },
+         {"--star-list", "hard.csv", "-o", "a.png"},
+         2,
+         "are the same file",
+         {}},
+        {"recipe to standard output twice",
+         {},
+         {"--recipe-out", "-", "--star-list", "/dev/stdout", "-o", "a.png"},
+         2,
+         "are the same file",
+         {}},
         // A picture's files appear together or not at all.
-        {"star list name too long", {}, {"--recipe-out", "ok.json", "--star-list", kLong256, "-o", "short.png"}, 1,
-         "Cannot write file \"xxxx", {}, false, Out::Pipe, {}, 0,
+        {"star list name too long",
+         {},
+         {"--recipe-out", "ok.json", "--star-list", kLong256, "-o", "short.png"},
+         1,
+         "Cannot write file \"xxxx",
+         {},
+         false,
+         Out::Pipe,
+         {},
+         0,
          [](const Place&, const ProgramRun& r) { EXPECT_TRUE(r.err.contains("\". File name too long")); }},
         {"recipe name too long", {}, {"-o", kLong251 + ".png"}, 1, ".json\". File name too long", {}},
-        {"earlier picture kept when its star list fails", earlier("short.png"),
-         {"--star-list", kLong256, "-o", "short.png"}, 1, "File name too long", {}},
-        {"output folder missing", {}, {"-o", "frames/f.png"}, 1,
-         "Cannot write file \"frames/f.png\". The folder \"frames\" does not exist", {}},
-        {"folder in the picture's place", [](const Place& p) { QDir().mkpath(p.at("a.png")); }, {"-o", "a.png"}, 1,
-         "Cannot write file \"a.png\". It is a folder", {}},
-        {"disk full", earlier("big.bmp"), {"--size", "600x600", "-o", "big.bmp"}, 1,
-         "Cannot write file \"big.bmp\". File too large", {}, false, Out::Pipe, {}, 200000},
-        {"no clobber", earlier("a.png"), {"--no-clobber", "-o", "a.png"}, 1,
-         "Cannot write file \"a.png\". It exists already, and --no-clobber keeps it", {}},
-        {"no clobber of the recipe alone", earlier("a.json"), {"--no-clobber", "-o", "a.png"}, 1,
-         "Cannot write file \"a.json\". It exists already", {}},
-        {"a file already there is replaced, keeping its permissions", earlier("a.png", 0640), {"-o", "a.png"}, 0, nullptr,
-         {"a.png", "a.json"}, false, Out::Pipe, {}, 0, [isPng](const Place& p, const ProgramRun& r) {
+        {"earlier picture kept when its star list fails",
+         earlier("short.png"),
+         {"--star-list", kLong256, "-o", "short.png"},
+         1,
+         "File name too long",
+         {}},
+        {"output folder missing",
+         {},
+         {"-o", "frames/f.png"},
+         1,
+         "Cannot write file \"frames/f.png\". The folder \"frames\" does not exist",
+         {}},
+        {"folder in the picture's place",
+         [](const Place& p) { QDir().mkpath(p.at("a.png")); },
+         {"-o", "a.png"},
+         1,
+         "Cannot write file \"a.png\". It is a folder",
+         {}},
+        {"disk full",
+         earlier("big.bmp"),
+         {"--size", "600x600", "-o", "big.bmp"},
+         1,
+         "Cannot write file \"big.bmp\". File too large",
+         {},
+         false,
+         Out::Pipe,
+         {},
+         200000},
+        {"no clobber",
+         earlier("a.png"),
+         {"--no-clobber", "-o", "a.png"},
+         1,
+         "Cannot write file \"a.png\". It exists already, and --no-clobber keeps it",
+         {}},
+        {"no clobber of the recipe alone",
+         earlier("a.json"),
+         {"--no-clobber", "-o", "a.png"},
+         1,
+         "Cannot write file \"a.json\". It exists already",
+         {}},
+        {"a file already there is replaced, keeping its permissions",
+         earlier("a.png", 0640),
+         {"-o", "a.png"},
+         0,
+         nullptr,
+         {"a.png", "a.json"},
+         false,
+         Out::Pipe,
+         {},
+         0,
+         [isPng](const Place& p, const ProgramRun& r) {
              isPng("a.png")(p, r);
-             struct stat st {};
+             struct stat st
+             { };
              ASSERT_EQ(::stat(QFile::encodeName(p.at("a.png")).constData(), &st), 0);
              EXPECT_EQ(st.st_mode & 07777, 0640u);
          }},
         // The photographic linear picture and catalogue, written by libraries that open files by name:
         // files of their own only, put in place with the recipe or not at all.
-        {"FITS into a FIFO", [](const Place& p) { makeFifo(p, "pic.fits"); }, {"--mode", "photo", "-o", "pic.fits"}, 1,
+        {"FITS into a FIFO",
+         [](const Place& p) { makeFifo(p, "pic.fits"); },
+         {"--mode", "photo", "-o", "pic.fits"},
+         1,
          "Cannot write file \"pic.fits\". A linear picture is written into a file of its own, never into a device",
          {"pic.fits.read"}},
-        {"catalogue into a FIFO", [](const Place& p) { makeFifo(p, "s.csv"); },
-         {"--mode", "photo", "--catalogue", "s.csv", "-o", "a.png"}, 1,
-         "Cannot write file \"s.csv\". A star catalogue is written into a file of its own", {"s.csv.read"}},
-        {"FITS and its catalogue under one name", {}, {"--mode", "photo", "--catalogue", "a.fits", "-o", "a.fits"}, 2,
-         "-o \"a.fits\" and --catalogue \"a.fits\" are the same file", {}},
-        {"catalogue and the star list under one name", {}, {"--mode", "photo", "--catalogue", "s.csv", "--star-list", "s.csv", "-o", "a.tif", "--depth", "32"}, 2,
-         "--star-list \"s.csv\" and --catalogue \"s.csv\" are the same file", {}},
-        {"earlier FITS kept when its catalogue fails", earlier("a.fits"),
-         {"--mode", "photo", "--catalogue", kLong256 + ".csv", "-o", "a.fits"}, 1, "File name too long", {}},
-        {"FITS on a full disk", earlier("big.fits"), {"--mode", "photo", "--size", "300x300", "--catalogue", "s.fits", "-o", "big.fits"}, 1,
-         "Cannot write file \"big.fits\"", {}, false, Out::Pipe, {}, 200000},
-        {"no clobber of a FITS", earlier("a.fits"), {"--no-clobber", "--mode", "photo", "-o", "a.fits"}, 1,
-         "Cannot write file \"a.fits\". It exists already, and --no-clobber keeps it", {}},
-        {"no clobber of a catalogue", earlier("s.csv"), {"--no-clobber", "--mode", "photo", "--catalogue", "s.csv", "-o", "a.fits"}, 1,
-         "Cannot write file \"s.csv\". It exists already, and --no-clobber keeps it", {}},
-        {"FITS in a read-only folder", [](const Place& p) { QDir().mkpath(p.at("ro")); ::chmod(QFile::encodeName(p.at("ro")).constData(), 0555); },
-         {"--mode", "photo", "-o", "ro/a.fits"}, 1, "Cannot write file \"ro/a.fits\". Permission denied", {}, true},
+        {"catalogue into a FIFO",
+         [](const Place& p) { makeFifo(p, "s.csv"); },
+         {"--mode", "photo", "--catalogue", "s.csv", "-o", "a.png"},
+         1,
+         "Cannot write file \"s.csv\". A star catalogue is written into a file of its own",
+         {"s.csv.read"}},
+        {"FITS and its catalogue under one name",
+         {},
+         {"--mode", "photo", "--catalogue", "a.fits", "-o", "a.fits"},
+         2,
+         "-o \"a.fits\" and --catalogue \"a.fits\" are the same file",
+         {}},
+        {"catalogue and the star list under one name",
+         {},
+         {"--mode", "photo", "--catalogue", "s.csv", "--star-list", "s.csv", "-o", "a.tif", "--depth", "32"},
+         2,
+         "--star-list \"s.csv\" and --catalogue \"s.csv\" are the same file",
+         {}},
+        {"earlier FITS kept when its catalogue fails",
+         earlier("a.fits"),
+         {"--mode", "photo", "--catalogue", kLong256 + ".csv", "-o", "a.fits"},
+         1,
+         "File name too long",
+         {}},
+        {"FITS on a full disk",
+         earlier("big.fits"),
+         {"--mode", "photo", "--size", "300x300", "--catalogue", "s.fits", "-o", "big.fits"},
+         1,
+         "Cannot write file \"big.fits\"",
+         {},
+         false,
+         Out::Pipe,
+         {},
+         200000},
+        {"no clobber of a FITS",
+         earlier("a.fits"),
+         {"--no-clobber", "--mode", "photo", "-o", "a.fits"},
+         1,
+         "Cannot write file \"a.fits\". It exists already, and --no-clobber keeps it",
+         {}},
+        {"no clobber of a catalogue",
+         earlier("s.csv"),
+         {"--no-clobber", "--mode", "photo", "--catalogue", "s.csv", "-o", "a.fits"},
+         1,
+         "Cannot write file \"s.csv\". It exists already, and --no-clobber keeps it",
+         {}},
+        {"FITS in a read-only folder",
+         [](const Place& p) {
+             QDir().mkpath(p.at("ro"));
+             ::chmod(QFile::encodeName(p.at("ro")).constData(), 0555);
+         },
+         {"--mode", "photo", "-o", "ro/a.fits"},
+         1,
+         "Cannot write file \"ro/a.fits\". Permission denied",
+         {},
+         true},
         {"a FITS and its catalogue replace files there, keeping their permissions",
          [](const Place& p) {
              p.write(QStringLiteral("a.fits"), "an earlier file", 0640);
              p.write(QStringLiteral("s.csv"), "an earlier file", 0600);
          },
-         {"--mode", "photo", "--catalogue", "s.csv", "-o", "a.fits"}, 0, nullptr, {"a.fits", "a.json", "s.csv"}, false,
-         Out::Pipe, {}, 0, [](const Place& p, const ProgramRun&) {
+         {"--mode", "photo", "--catalogue", "s.csv", "-o", "a.fits"},
+         0,
+         nullptr,
+         {"a.fits", "a.json", "s.csv"},
+         false,
+         Out::Pipe,
+         {},
+         0,
+         [](const Place& p, const ProgramRun&) {
              EXPECT_TRUE(p.read(QStringLiteral("a.fits")).startsWith("SIMPLE  =                    T"));
              EXPECT_TRUE(p.read(QStringLiteral("s.csv")).startsWith("id,x_fits,y_fits,"));
              for (const auto& [name, mode] : {std::pair{"a.fits", 0640u}, std::pair{"s.csv", 0600u}}) {
-                 struct stat st {};
+                 struct stat st
+                 { };
                  ASSERT_EQ(::stat(QFile::encodeName(p.at(QLatin1String(name))).constData(), &st), 0);
                  EXPECT_EQ(st.st_mode & 07777, mode) << name;
              }
          }},
         // Standard output.
-        {"recipe to a closed standard output", {}, {"--recipe-out", "-", "-o", "a.png"}, 1,
-         "Cannot write to standard output. It is closed", {}, false, Out::Closed},
-        {"recipe to a full standard output", {}, {"--recipe-out", "-", "-o", "a.png"}, 1,
-         "Cannot write to standard output. No space left on device", {}, false, Out::Full},
-        {"preset list to a full standard output", {}, {"--list-presets"}, 1, "Cannot write to standard output", {}, false, Out::Full},
-        {"recipe read from standard input", {}, {"--recipe", "-", "-o", "a.png"}, 0, nullptr, {"a.png", "a.json"}, false,
-         Out::Pipe, smallRecipe()},
+        {"recipe to a closed standard output",
+         {},
+         {"--recipe-out", "-", "-o", "a.png"},
+         1,
+         "Cannot write to standard output. It is closed",
+         {},
+         false,
+         Out::Closed},
+        {"recipe to a full standard output",
+         {},
+         {"--recipe-out", "-", "-o", "a.png"},
+         1,
+         "Cannot write to standard output. No space left on device",
+         {},
+         false,
+         Out::Full},
+        {"preset list to a full standard output",
+         {},
+         {"--list-presets"},
+         1,
+         "Cannot write to standard output",
+         {},
+         false,
+         Out::Full},
+        {"recipe read from standard input",
+         {},
+         {"--recipe", "-", "-o", "a.png"},
+         0,
+         nullptr,
+         {"a.png", "a.json"},
+         false,
+         Out::Pipe,
+         smallRecipe()},
         // Permissions: refused to an unprivileged user.
-        {"read-only folder", [](const Place& p) { QDir().mkpath(p.at("ro")); ::chmod(QFile::encodeName(p.at("ro")).constData(), 0555); },
-         {"-o", "ro/a.png"}, 1, "Cannot write file \"ro/a.png\". Permission denied", {}, true},
-        {"read-only picture", earlier("a.png", 0444), {"-o", "a.png"}, 1, "Cannot write file \"a.png\". Permission denied", {}, true},
+        {"read-only folder",
+         [](const Place& p) {
+             QDir().mkpath(p.at("ro"));
+             ::chmod(QFile::encodeName(p.at("ro")).constData(), 0555);
+         },
+         {"-o", "ro/a.png"},
+         1,
+         "Cannot write file \"ro/a.png\". Permission denied",
+         {},
+         true},
+        {"read-only picture",
+         earlier("a.png", 0444),
+         {"-o", "a.png"},
+         1,
+         "Cannot write file \"a.png\". Permission denied",
+         {},
+         true},
         // Slices, sets, names.
-        {"slice without a seed", {}, {"--frames", "4", "--first-frame", "1", "-o", "f-%d.png"}, 2,
-         "--first-frame: a slice draws the whole run's cluster only with its seed: give every slice the same --seed N", {}},
-        {"slice with a fresh step seed", {}, {"--seed", "1", "--frames", "4", "--last-frame", "1", "--step",
-                                              "noise:mean=3,deviation=2", "-o", "f-%d.png"}, 2,
-         "\"--step noise:mean=3,deviation=2\" draws a fresh one", {}},
-        {"empty sprite set", {}, {"--mode", "sprites", "--sprite-set", "etoilesOvix-empty", "-o", "a.png"}, 1,
-         "Sprite set folder \"SETS/etoilesOvix-empty\" holds no pictures", {}},
-        {"missing sets folder", {}, {"--sets-folder", "absent", "-o", "a.png"}, 1, "--sets-folder \"absent\": no such folder", {}},
-        {"a single picture's name taken as written", {}, {"-o", "100%done.png"}, 0, nullptr, {"100%done.png", "100%done.json"}},
-        {"NUL in a recipe value", [](const Place& p) {
-             p.write(QStringLiteral("R.json"), smallRecipe().replace("\"etoilesOvix-test\"", "\"etoiles\\u0000Ovix/x\""));
-         }, {"--recipe", "R.json", "-o", "a.png"}, 1,
-         "\"R.json\": Recipe field \"spriteSet\": expected a folder name (a text without \"/\" or \"\\\", not \".\" or \"..\"), "
-         "found \"etoiles\\u0000Ovix/x\"\n", {}},
+        {"slice without a seed",
+         {},
+         {"--frames", "4", "--first-frame", "1", "-o", "f-%d.png"},
+         2,
+         "--first-frame: a slice draws the whole run's cluster only with its seed: give every slice the same --seed N",
+         {}},
+        {"slice with a fresh step seed",
+         {},
+         {"--seed", "1", "--frames", "4", "--last-frame", "1", "--step", "noise:mean=3,deviation=2", "-o", "f-%d.png"},
+         2,
+         "\"--step noise:mean=3,deviation=2\" draws a fresh one",
+         {}},
+        {"empty sprite set",
+         {},
+         {"--mode", "sprites", "--sprite-set", "etoilesOvix-empty", "-o", "a.png"},
+         1,
+         "Sprite set folder \"SETS/etoilesOvix-empty\" holds no pictures",
+         {}},
+        {"missing sets folder",
+         {},
+         {"--sets-folder", "absent", "-o", "a.png"},
+         1,
+         "--sets-folder \"absent\": no such folder",
+         {}},
+        {"a single picture's name taken as written",
+         {},
+         {"-o", "100%done.png"},
+         0,
+         nullptr,
+         {"100%done.png", "100%done.json"}},
+        {"NUL in a recipe value",
+         [](const Place& p) {
+             p.write(QStringLiteral("R.json"),
+                     smallRecipe().replace("\"etoilesOvix-test\"", "\"etoiles\\u0000Ovix/x\""));
+         },
+         {"--recipe", "R.json", "-o", "a.png"},
+         1,
+         "\"R.json\": Recipe field \"spriteSet\": expected a folder name (a text without \"/\" or \"\\\", not \".\" or "
+         "\"..\"), "
+         "found \"etoiles\\u0000Ovix/x\"\n",
+         {}},
         // Sizes.
-        {"sprite set too large", [](const Place& p) {
+        {"sprite set too large",
+         [](const Place& p) {
              QDir().mkpath(p.at("etoilesOvix-huge"));
              QImage huge(4097, 4096, QImage::Format_Mono);
              huge.fill(0);
              ASSERT_TRUE(huge.save(p.at("etoilesOvix-huge/big.png")));
-         }, {"--sets-folder", ".", "--sprite-set", "etoilesOvix-huge", "-o", "a.png"}, 1,
-         "etoilesOvix-huge/big.png: the sprite set is too large: its pictures hold more than 16777216 pixels together", {}},
-        {"preset file too large", [](const Place& p) {
+         },
+         {"--sets-folder", ".", "--sprite-set", "etoilesOvix-huge", "-o", "a.png"},
+         1,
+         "etoilesOvix-huge/big.png: the sprite set is too large: its pictures hold more than 16777216 pixels together",
+         {}},
+        {"preset file too large",
+         [](const Place& p) {
              p.write(QStringLiteral("presets.ini"), "[Loin]\nNbrEtoiles=600\n");
              ASSERT_EQ(::truncate(QFile::encodeName(p.at("presets.ini")).constData(), (16 << 20) + 1), 0);
-         }, {"--preset", "Loin", "--preset-file", "presets.ini", "-o", "a.png"}, 1,
-         "Cannot read preset file \"presets.ini\": a preset file is never larger than 16777216 bytes", {}},
+         },
+         {"--preset", "Loin", "--preset-file", "presets.ini", "-o", "a.png"},
+         1,
+         "Cannot read preset file \"presets.ini\": a preset file is never larger than 16777216 bytes",
+         {}},
     };
 }
 
@@ -450,15 +720,18 @@ void runCase(const FileCase& c, const Who& who)
     // A small cluster of the test set, then the case's own options, whose values come last and win.
     QStringList arguments;
     if (!c.arguments.contains(QStringLiteral("--list-presets")))
-        arguments << QStringLiteral("--sets-folder") << place.sets() << QStringLiteral("--size") << QStringLiteral("64x48")
-                  << QStringLiteral("--stars") << QStringLiteral("500") << QStringLiteral("--mode") << QStringLiteral("sprites")
-                  << QStringLiteral("--sprite-set") << QStringLiteral("etoilesOvix-test");
+        arguments << QStringLiteral("--sets-folder") << place.sets() << QStringLiteral("--size")
+                  << QStringLiteral("64x48") << QStringLiteral("--stars") << QStringLiteral("500")
+                  << QStringLiteral("--mode") << QStringLiteral("sprites") << QStringLiteral("--sprite-set")
+                  << QStringLiteral("etoilesOvix-test");
     for (QString a : c.arguments) {
         if (a == QLatin1String("NULL"))
-            a = QFileInfo::exists(place.at(QStringLiteral("null"))) ? QStringLiteral("null") : QStringLiteral("/dev/null");
+            a = QFileInfo::exists(place.at(QStringLiteral("null"))) ? QStringLiteral("null")
+                                                                    : QStringLiteral("/dev/null");
         arguments << a;
     }
-    struct stat devNull {};
+    struct stat devNull
+    { };
     ::stat("/dev/null", &devNull);
     const auto before = snapshot(place.work());
     ProgramRun r;
@@ -493,19 +766,19 @@ void runCase(const FileCase& c, const Who& who)
     }
     for (const auto& [name, entry] : before)
         EXPECT_TRUE(after.count(name) == 1 || c.changed.contains(name)) << "gone: " << name.toStdString();
-    struct stat devNullAfter {};
+    struct stat devNullAfter
+    { };
     ASSERT_EQ(::stat("/dev/null", &devNullAfter), 0);
-    EXPECT_TRUE(S_ISCHR(devNullAfter.st_mode) && devNullAfter.st_rdev == devNull.st_rdev && devNullAfter.st_ino == devNull.st_ino);
+    EXPECT_TRUE(S_ISCHR(devNullAfter.st_mode) && devNullAfter.st_rdev == devNull.st_rdev &&
+                devNullAfter.st_ino == devNull.st_ino);
     if (c.check)
         c.check(place, r);
 }
 
 class AsTheUser : public testing::TestWithParam<FileCase>
-{
-};
+{ };
 class AsAnUnprivilegedUser : public testing::TestWithParam<FileCase>
-{
-};
+{ };
 
 TEST_P(AsTheUser, Files)
 {
@@ -545,8 +818,9 @@ INSTANTIATE_TEST_SUITE_P(Cli, AsAnUnprivilegedUser, testing::ValuesIn(fileCases(
 TEST(CliKill, NoFinalNameEverHoldsAPartialFile)
 {
     const Place place;
-    const QStringList arguments = {"--seed", "3", "--size", "2400x2000", "--stars", "50000", "--threads", "1",
-                                   "--star-list", "stars.csv", "-o", "big.bmp", "--sets-folder", place.sets()};
+    const QStringList arguments = {"--seed",        "3",         "--size",      "2400x2000", "--stars", "50000",
+                                   "--threads",     "1",         "--star-list", "stars.csv", "-o",      "big.bmp",
+                                   "--sets-folder", place.sets()};
     const ProgramRun whole = runProgram(Who{false}, place.work(), arguments);
     ASSERT_EQ(whole.status, 0) << whole.err.toStdString();
     const QByteArray picture = place.read(QStringLiteral("big.bmp"));
@@ -567,7 +841,8 @@ TEST(CliKill, NoFinalNameEverHoldsAPartialFile)
         ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
         p.waitForFinished();
         killed += p.exitStatus() == QProcess::CrashExit;
-        for (const auto& [name, expected] : {std::pair{"big.bmp", picture}, {"stars.csv", stars}, {"big.json", recipe}}) {
+        for (const auto& [name, expected] :
+             {std::pair{"big.bmp", picture}, {"stars.csv", stars}, {"big.json", recipe}}) {
             if (QFile::exists(place.at(QLatin1String(name)))) {
                 EXPECT_TRUE(place.read(QLatin1String(name)) == expected) << name << " holds part of a file, try " << i;
             }
@@ -600,7 +875,8 @@ QStringList exampleCommands(const QString& text, bool manualPage)
             continue;
         }
         if (manualPage)
-            line.replace(QStringLiteral("\\-"), QStringLiteral("-")).replace(QStringLiteral("\\e"), QStringLiteral("\\"));
+            line.replace(QStringLiteral("\\-"), QStringLiteral("-"))
+                .replace(QStringLiteral("\\e"), QStringLiteral("\\"));
         if (line.endsWith(QLatin1Char('\\'))) {
             pending += line.chopped(1);
             continue;
@@ -624,8 +900,9 @@ ProgramRun runShell(const QString& folder, const QString& command)
     p.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), folder);
-    env.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(OVIX_RENDER_PROGRAM)).absolutePath() + QLatin1Char(':') +
-                                           env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("PATH"),
+               QFileInfo(QStringLiteral(OVIX_RENDER_PROGRAM)).absolutePath() + QLatin1Char(':') +
+                   env.value(QStringLiteral("PATH")));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
     ProgramRun r;
@@ -658,29 +935,34 @@ void runExamples(const QStringList& commands)
     const QString saved = folder + QStringLiteral("/Pictures/imagesSauvagarder");
     QDir().mkpath(saved);
     for (const QString& where : {folder, saved})
-        ASSERT_EQ(runShell(where, QStringLiteral("ovix-render --seed 42 --size 320x200 -o 2024-03-07-142530.bmp")).status, 0);
+        ASSERT_EQ(
+            runShell(where, QStringLiteral("ovix-render --seed 42 --size 320x200 -o 2024-03-07-142530.bmp")).status, 0);
     const bool ffmpeg = runShell(folder, QStringLiteral("command -v ffmpeg")).status == 0;
     for (QString command : commands) {
         SCOPED_TRACE(command.toStdString());
         if (command.startsWith(QLatin1String("seq ")) && command.contains(QLatin1String("parallel"))) {
             command = command.mid(command.indexOf(QLatin1String("ovix-render")));
-            command.replace(QStringLiteral("'{=$_+=35=}'"), QStringLiteral("35")).replace(QStringLiteral("{}"), QStringLiteral("0"));
+            command.replace(QStringLiteral("'{=$_+=35=}'"), QStringLiteral("35"))
+                .replace(QStringLiteral("{}"), QStringLiteral("0"));
         }
         // The Slurm examples need a cluster: scripts/slurm-test.sh runs the same scripts on a
         // one-node cluster it starts.
-        if (command.startsWith(QLatin1String("scripts/slurm/")) || command.startsWith(QLatin1String("sh scripts/slurm/")) ||
-            command.startsWith(QLatin1String("sacct ")))
+        if (command.startsWith(QLatin1String("scripts/slurm/")) ||
+            command.startsWith(QLatin1String("sh scripts/slurm/")) || command.startsWith(QLatin1String("sacct ")))
             continue;
         if (command.startsWith(QLatin1String("ffmpeg")) && !ffmpeg) {
             const QStringList words = command.split(QLatin1Char(' '));
             const QString input = words.value(words.indexOf(QStringLiteral("-i")) + 1);
-            EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + QString(input).replace(QStringLiteral("%04d"), QStringLiteral("0000"))));
+            EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') +
+                                      QString(input).replace(QStringLiteral("%04d"), QStringLiteral("0000"))));
             continue;
         }
         if (command.startsWith(QLatin1String("ffmpeg")))
             command += QStringLiteral(" -loglevel error -y");
-        else if (command.startsWith(QLatin1String("ovix-render")) && command.contains(QRegularExpression(QStringLiteral("\\.(mp4|webm|gif)\\b"))))
-            command.replace(QRegularExpression(QStringLiteral("--frames [0-9]+")), QStringLiteral("--frames 3")); // a video is never a slice
+        else if (command.startsWith(QLatin1String("ovix-render")) &&
+                 command.contains(QRegularExpression(QStringLiteral("\\.(mp4|webm|gif)\\b"))))
+            command.replace(QRegularExpression(QStringLiteral("--frames [0-9]+")),
+                            QStringLiteral("--frames 3")); // a video is never a slice
         else if (command.startsWith(QLatin1String("ovix-render")) && command.contains(QLatin1String("--frames")))
             command += QStringLiteral(" --last-frame 2");
         else if (!command.startsWith(QLatin1String("ovix-render")) && !command.startsWith(QLatin1String("mkdir")) &&
@@ -699,7 +981,8 @@ void runExamples(const QStringList& commands)
 TEST(CliExamples, ReadmeExamplesRunAsWritten)
 {
     const QString readme = QString::fromUtf8(fileText(QStringLiteral(OVIX_README)));
-    runExamples(exampleCommands(section(readme, QStringLiteral("## Rendering without a window"), QStringLiteral("\n## ")), false));
+    runExamples(exampleCommands(
+        section(readme, QStringLiteral("## Rendering without a window"), QStringLiteral("\n## ")), false));
 }
 
 TEST(CliExamples, ManualPageExamplesRunAsWritten)
@@ -720,27 +1003,39 @@ TEST(CliNotes, SaidOnceUnlessQuiet)
         const char* note;
     };
     const Case cases[] = {
-        {{"--quality", "50", "-o", "a.png"}, {}, "ovix-render: --quality does nothing for \"a.png\", which is no .jpg\n"},
-        {{"--png-compression", "9", "-o", "a.jpg"}, {}, "ovix-render: --png-compression does nothing for \"a.jpg\", which is no .png\n"},
-        {{"--step", "noise:mean=2,deviation=1", "--no-steps", "-o", "a.png"}, {},
+        {{"--quality", "50", "-o", "a.png"},
+         {},
+         "ovix-render: --quality does nothing for \"a.png\", which is no .jpg\n"},
+        {{"--png-compression", "9", "-o", "a.jpg"},
+         {},
+         "ovix-render: --png-compression does nothing for \"a.jpg\", which is no .png\n"},
+        {{"--step", "noise:mean=2,deviation=1", "--no-steps", "-o", "a.png"},
+         {},
          "ovix-render: --no-steps does nothing with --step: the steps given replace the recipe's\n"},
-        {{"--list-presets", "-o", "a.png", "--stars", "900"}, {}, "ovix-render: -o, --stars do nothing with --list-presets\n"},
-        {{"--png-scale", "stretched", "-o", "a.png"}, {},
+        {{"--list-presets", "-o", "a.png", "--stars", "900"},
+         {},
+         "ovix-render: -o, --stars do nothing with --list-presets\n"},
+        {{"--png-scale", "stretched", "-o", "a.png"},
+         {},
          "ovix-render: --png-scale does nothing for \"a.png\", which is no 16-bit PNG (--depth 16)\n"},
-        {{"--mode", "photo", "--step", "noise:mean=2,deviation=1,seed=1", "-o", "a.fits"}, {},
+        {{"--mode", "photo", "--step", "noise:mean=2,deviation=1,seed=1", "-o", "a.fits"},
+         {},
          "ovix-render: the finishing steps work on 8-bit pictures and are not in the linear picture (they stay in its "
          "recipe)\n"},
-        {{"-o", "a.png"}, {"OVIX_SIMD=sse9"}, "ovix-render: OVIX_SIMD=sse9 is none of plain, sse41, avx2: the fastest versions are used\n"},
+        {{"-o", "a.png"},
+         {"OVIX_SIMD=sse9"},
+         "ovix-render: OVIX_SIMD=sse9 is none of plain, sse41, avx2: the fastest versions are used\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         const QStringList arguments = c.arguments.contains(QStringLiteral("--list-presets"))
-                                          ? c.arguments
-                                          : QStringList{"--sets-folder", place.sets(), "--size", "32x24", "--stars", "100"} + c.arguments;
+            ? c.arguments
+            : QStringList{"--sets-folder", place.sets(), "--size", "32x24", "--stars", "100"} + c.arguments;
         const ProgramRun noted = runProgram(Who{false}, place.work(), arguments, Out::Pipe, {}, 0, c.environment);
         EXPECT_EQ(noted.status, 0);
         EXPECT_EQ(noted.err, QByteArray(c.note));
-        const ProgramRun quiet = runProgram(Who{false}, place.work(), arguments + QStringList{"-q"}, Out::Pipe, {}, 0, c.environment);
+        const ProgramRun quiet =
+            runProgram(Who{false}, place.work(), arguments + QStringList{"-q"}, Out::Pipe, {}, 0, c.environment);
         EXPECT_EQ(quiet.status, 0);
         EXPECT_EQ(quiet.err, QByteArray());
     }
@@ -761,9 +1056,10 @@ TEST(CliProgress, EachStageIsShownOnATerminal)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
     const QByteArray shown = p.readAllStandardOutput();
-    for (const char* stage : {"making 2000 stars", "drawing", "star list", "step 1 of 2, noise", "step 2 of 2, foreground pixels",
-                              "writing PNG", "100% done"})
+    for (const char* stage : {"making 2000 stars", "drawing", "star list", "step 1 of 2, noise",
+                              "step 2 of 2, foreground pixels", "writing PNG", "100% done"})
         EXPECT_TRUE(shown.contains(stage)) << stage << " not in " << shown.toStdString();
-    const ProgramRun plain = runProgram(Who{false}, place.work(), {"--sets-folder", place.sets(), "--size", "30x20", "-o", "q.png"});
+    const ProgramRun plain =
+        runProgram(Who{false}, place.work(), {"--sets-folder", place.sets(), "--size", "30x20", "-o", "q.png"});
     EXPECT_EQ(plain.err, QByteArray());
 }

@@ -74,11 +74,12 @@ QByteArray runTool(const QString& program, const QStringList& arguments)
 //! ffprobe's view of the video stream, and the container's tags into tags.
 QJsonObject probe(const std::string& path, QJsonObject& tags)
 {
-    const QByteArray json = runTool(QStringLiteral(OVIX_FFPROBE),
-                                    {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                     "stream=codec_name,width,height,r_frame_rate,pix_fmt,nb_read_frames,color_range,color_space,"
-                                     "color_transfer,color_primaries:format_tags",
-                                     "-of", "json", QString::fromStdString(path)});
+    const QByteArray json =
+        runTool(QStringLiteral(OVIX_FFPROBE),
+                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                 "stream=codec_name,width,height,r_frame_rate,pix_fmt,nb_read_frames,color_range,color_space,"
+                 "color_transfer,color_primaries:format_tags",
+                 "-of", "json", QString::fromStdString(path)});
     const QJsonObject root = QJsonDocument::fromJson(json).object();
     tags = root[QStringLiteral("format")].toObject()[QStringLiteral("tags")].toObject();
     return root[QStringLiteral("streams")].toArray().at(0).toObject();
@@ -147,8 +148,8 @@ TEST(CliVideo, FfprobeFindsFramesSizeRateColourTagsAndTheRecipe)
 TEST(CliVideo, GifOfAnySizeWithItsFramesAndRecipeBeside)
 {
     const testsupport::TempDir dir("cli-video");
-    const ProgramRun run = runIn(dir.str(), {"--seed", "1", "--size", "321x241", "--frames", "6", "--video-quality", "5",
-                                             "-o", "spin.gif"});
+    const ProgramRun run = runIn(
+        dir.str(), {"--seed", "1", "--size", "321x241", "--frames", "6", "--video-quality", "5", "-o", "spin.gif"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, QByteArray());
     QJsonObject tags;
@@ -170,7 +171,8 @@ double psnr(const QImage& picture, const QByteArray& rgb)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb p = picture.pixel(x, y);
-            const auto* d = reinterpret_cast<const unsigned char*>(rgb.constData()) + (std::size_t(y) * picture.width() + x) * 3;
+            const auto* d =
+                reinterpret_cast<const unsigned char*>(rgb.constData()) + (std::size_t(y) * picture.width() + x) * 3;
             for (const auto& [a, b] : {std::pair{qRed(p), d[0]}, {qGreen(p), d[1]}, {qBlue(p), d[2]}}) {
                 sum += double(a - b) * double(a - b);
                 ++n;
@@ -190,14 +192,15 @@ TEST(CliVideo, DecodedFramesAreThePngFramesWithin40Db)
     for (const char* name : {"spin.mp4", "spin.webm"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(runIn(dir.str(), spin + QStringList{"-o", name}).status, 0);
-        const QByteArray rgb = runTool(
-            QStringLiteral(OVIX_FFMPEG),
-            {"-v", "error", "-i", QString::fromStdString(dir.file(name)), "-vf",
-             "scale=in_color_matrix=bt709:in_range=tv:out_range=pc:flags=bicubic+accurate_rnd+full_chroma_int",
-             "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+        const QByteArray rgb =
+            runTool(QStringLiteral(OVIX_FFMPEG),
+                    {"-v", "error", "-i", QString::fromStdString(dir.file(name)), "-vf",
+                     "scale=in_color_matrix=bt709:in_range=tv:out_range=pc:flags=bicubic+accurate_rnd+full_chroma_int",
+                     "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
         ASSERT_EQ(rgb.size(), 12 * 640 * 480 * 3);
         for (const int frame : {0, 5, 11}) {
-            const QImage png(QString::fromStdString(dir.file(QStringLiteral("f%1.png").arg(frame, 2, 10, QLatin1Char('0')).toStdString())));
+            const QImage png(QString::fromStdString(
+                dir.file(QStringLiteral("f%1.png").arg(frame, 2, 10, QLatin1Char('0')).toStdString())));
             ASSERT_FALSE(png.isNull());
             EXPECT_GE(psnr(png, rgb.mid(qsizetype(frame) * 640 * 480 * 3, 640 * 480 * 3)), 40.0) << "frame " << frame;
         }
@@ -215,17 +218,22 @@ TEST(CliVideo, RefusalsAreOneLineAndWriteNothing)
     const Case cases[] = {
         {{"--seed", "1", "--size", "321x240", "--frames", "4", "-o", "spin.mp4"}, 2, "must be even"},
         {{"--seed", "1", "--size", "320x239", "--frames", "4", "-o", "spin.webm", "--full-colour"}, 2, "must be even"},
-        {{"--seed", "1", "--size", "320x240", "--frames", "4", "--first-frame", "2", "-o", "spin.mp4"}, 2,
+        {{"--seed", "1", "--size", "320x240", "--frames", "4", "--first-frame", "2", "-o", "spin.mp4"},
+         2,
          "cannot be made in slices"},
-        {{"--seed", "1", "--size", "320x240", "--frames", "4", "--last-frame", "1", "-o", "spin.webm"}, 2,
+        {{"--seed", "1", "--size", "320x240", "--frames", "4", "--last-frame", "1", "-o", "spin.webm"},
+         2,
          "cannot be made in slices"},
-        {{"--seed", "1", "--size", "320x240", "--frames", "4", "--star-list", "s%d.csv", "-o", "spin.mp4"}, 2,
+        {{"--seed", "1", "--size", "320x240", "--frames", "4", "--star-list", "s%d.csv", "-o", "spin.mp4"},
+         2,
          "--star-list"},
-        {{"--seed", "1", "--size", "320x240", "--frames", "4", "--video-quality", "52", "-o", "spin.mp4"}, 2,
+        {{"--seed", "1", "--size", "320x240", "--frames", "4", "--video-quality", "52", "-o", "spin.mp4"},
+         2,
          "--video-quality"},
         {{"--seed", "1", "--size", "320x240", "--frames", "4", "--fps", "0", "-o", "spin.mp4"}, 2, "--fps"},
         {{"--seed", "1", "--size", "320x240", "--frames", "4", "-o", "fifo.mp4"}, 1, "never into a device"},
-        {{"--seed", "1", "--size", "320x240", "--frames", "4", "-o", "spin.mp4", "--recipe-out", "spin.mp4"}, 2,
+        {{"--seed", "1", "--size", "320x240", "--frames", "4", "-o", "spin.mp4", "--recipe-out", "spin.mp4"},
+         2,
          "same file"},
     };
     for (const Case& c : cases) {
@@ -253,7 +261,8 @@ std::vector<std::string> finalNames(const testsupport::TempDir& dir)
 
 TEST(CliVideo, AFailingOrKilledRunLeavesNothingUnderTheName)
 {
-    const QStringList arguments = {"--seed", "2", "--size", "640x480", "--frames", "90", "--threads", "1", "-o", "spin.mp4"};
+    const QStringList arguments = {"--seed", "2",         "--size", "640x480", "--frames",
+                                   "90",     "--threads", "1",      "-o",      "spin.mp4"};
     const testsupport::TempDir whole("cli-video");
     ASSERT_EQ(runIn(whole.str(), arguments).status, 0);
     const QByteArray video = readAll(whole.file("spin.mp4"));
@@ -266,7 +275,8 @@ TEST(CliVideo, AFailingOrKilledRunLeavesNothingUnderTheName)
         const testsupport::TempDir dir("cli-video");
         QProcess p;
         p.setWorkingDirectory(QString::fromStdString(dir.str()));
-        const QStringList shell = {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 100; exec \"$0\" -q \"$@\""),
+        const QStringList shell = {QStringLiteral("-c"),
+                                   QStringLiteral("trap '' XFSZ; ulimit -f 100; exec \"$0\" -q \"$@\""),
                                    QStringLiteral(OVIX_RENDER_PROGRAM)};
         p.start(QStringLiteral("sh"), shell + arguments);
         ASSERT_TRUE(p.waitForFinished(-1));
@@ -311,13 +321,16 @@ TEST(CliVideo, ProgressShowsEachFrameAndTheFinish)
     QProcess p;
     p.setWorkingDirectory(QString::fromStdString(dir.str()));
     // script gives the program a terminal and copies what it shows to its own output.
-    p.start(QStringLiteral("script"), {"-qec", QStringLiteral("%1 --seed 1 --size 320x240 --frames 3 -o spin.webm")
-                                                   .arg(QStringLiteral(OVIX_RENDER_PROGRAM)),
-                                       "/dev/null"});
+    p.start(
+        QStringLiteral("script"),
+        {"-qec",
+         QStringLiteral("%1 --seed 1 --size 320x240 --frames 3 -o spin.webm").arg(QStringLiteral(OVIX_RENDER_PROGRAM)),
+         "/dev/null"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
     const QByteArray shown = p.readAllStandardOutput();
-    for (const char* stage : {"making 30000 stars", "frame 0: drawing", "frame 2: encoding", "finishing the video", "100% done"})
+    for (const char* stage :
+         {"making 30000 stars", "frame 0: drawing", "frame 2: encoding", "finishing the video", "100% done"})
         EXPECT_TRUE(shown.contains(stage)) << stage << " not in " << shown.toStdString();
 }
 
@@ -336,7 +349,8 @@ TEST(CliFrames, EncodedOnSeveralThreadsTheFilesAreThoseWrittenOneByOne)
         {"--seed", "3", "--size", "300x200", "--frames", "7", "--turn", "5,40,-3", "--star-list", "s%d.csv", "--step",
          "noise:mean=6,deviation=3,color=true,seed=9", "-o", "f%02d.png"},
         {"--seed", "3", "--size", "301x199", "--frames", "5", "--step", "foregroundPixels:seed=4", "-o", "b%d.bmp"},
-        {"--seed", "3", "--size", "300x200", "--frames", "6", "--first-frame", "2", "--last-frame", "4", "-o", "t%d.tif"},
+        {"--seed", "3", "--size", "300x200", "--frames", "6", "--first-frame", "2", "--last-frame", "4", "-o",
+         "t%d.tif"},
     };
     for (const QStringList& arguments : runs) {
         SCOPED_TRACE(arguments.join(' ').toStdString());

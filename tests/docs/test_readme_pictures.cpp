@@ -4,9 +4,9 @@
 // beside it pixel for pixel, so a change that alters what the program draws shows here first. With
 // OVIX_UPDATE_README_PICTURES=1 (scripts/readme-pictures.sh) the test writes each PNG from its recipe
 // instead of comparing, then reads it back to make sure the file holds the picture.
-#include "raster/ImageFile.h"
-#include "presets/IniPresets.h"
 #include "PictureCompare.h"
+#include "presets/IniPresets.h"
+#include "raster/ImageFile.h"
 #include "render/PictureReplay.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ void writePicture(const TBitmap32& picture, const QString& path)
 }
 
 class ReadmePicture : public testing::TestWithParam<std::string>
-{};
+{ };
 
 } // namespace
 
@@ -108,7 +108,8 @@ TEST_P(ReadmePicture, IsWhatItsRecipeDraws)
     TBitmap32 expected;
     ASSERT_NO_THROW(imagefile::loadImageFile(picturePath(name).toStdString(), expected))
         << "scripts/readme-pictures.sh makes docs/pictures/" << name << ".png";
-    SCOPED_TRACE("docs/pictures/" + name + ".png differs from what its recipe draws; "
+    SCOPED_TRACE("docs/pictures/" + name +
+                 ".png differs from what its recipe draws; "
                  "scripts/readme-pictures.sh makes it again");
     EXPECT_SAME_PICTURE(drawn, expected);
 }
@@ -129,9 +130,8 @@ TEST(ReadmePictures, ComeFromShippedPresets)
     for (const std::string& name : recipeNames()) {
         SCOPED_TRACE(name);
         const recipes::PictureRecipe r = recipes::readRecipeFile(recipePath(name));
-        const std::string file = std::string(OVIX_DATA_DIR) + (r.model == recipes::Model::Plummer
-                                                                   ? "/ExempleOvixModelPlummer.ini"
-                                                                   : "/ExempleOvixModelGenerique.ini");
+        const std::string file = std::string(OVIX_DATA_DIR) +
+            (r.model == recipes::Model::Plummer ? "/ExempleOvixModelPlummer.ini" : "/ExempleOvixModelGenerique.ini");
         const presets::PresetFile presetFile(file);
         bool found = false;
         for (const std::string& section : presets::readSectionNames(file)) {
@@ -139,8 +139,9 @@ TEST(ReadmePictures, ComeFromShippedPresets)
                 const presets::PresetKey& k = presets::kPresetKeys.at(static_cast<std::size_t>(key));
                 return std::stoi(presetFile.value(section, k.name, k.fallback));
             };
-            found = found || (r.stars == position(0) && r.diameter == position(1) &&
-                              r.zoom == position(2) / 1000.0 && r.spread == position(3) / 100.0);
+            found = found ||
+                (r.stars == position(0) && r.diameter == position(1) && r.zoom == position(2) / 1000.0 &&
+                 r.spread == position(3) / 100.0);
         }
         EXPECT_TRUE(found) << "its four values are those of no section of " << file;
     }
@@ -160,8 +161,7 @@ TEST(ReadmePictures, FolderIsCompleteAndSmall)
     qint64 weight = QFileInfo(kSourceDir + QLatin1Char('/') + kScreenshot).size();
     const bool showsScreenshot = text.contains(QStringLiteral("(") + kScreenshot + QStringLiteral(")"));
     EXPECT_TRUE(showsScreenshot) << "the README does not show " << kScreenshot.toStdString();
-    for (const QFileInfo& png :
-         QDir(kPicturesDir).entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+    for (const QFileInfo& png : QDir(kPicturesDir).entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
         const QString name = png.completeBaseName();
         weight += png.size();
         const bool hasRecipe = std::find(recipes.begin(), recipes.end(), name.toStdString()) != recipes.end();

@@ -4,8 +4,8 @@
 // generator pinned to chosen outputs.
 #pragma once
 
-#include "engine/NoiseKernels.h"
 #include "base/Random.h"
+#include "engine/NoiseKernels.h"
 #include "engine/globularCluster3D.h"
 
 #include "PictureCompare.h"
@@ -19,7 +19,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
 
 namespace effectstest {
 
@@ -85,7 +84,10 @@ inline std::shared_ptr<TBitmap32> makeSprite(int w, int h, TColor32 fill)
 // The generator, pinned
 // ---------------------------------------------------------------------------------------------
 
-[[nodiscard]] constexpr std::uint64_t rotr(std::uint64_t x, int k) noexcept { return (x >> k) | (x << (64 - k)); }
+[[nodiscard]] constexpr std::uint64_t rotr(std::uint64_t x, int k) noexcept
+{
+    return (x >> k) | (x << (64 - k));
+}
 
 //! Sets the generator's state so that its next two raw outputs are first and second. From the
 //! generator's step: the second output is s0' when s0' + s3' = 0, with s0' = s0 ^ s3 ^ s1 and
@@ -102,7 +104,10 @@ inline void pinNextTwo(std::uint64_t first, std::uint64_t second)
 }
 
 //! The raw output that makes testRandom().random() return k * 2^-53 (0 <= k < 2^53).
-[[nodiscard]] constexpr std::uint64_t outputForUniform(std::uint64_t k) noexcept { return k << 11; }
+[[nodiscard]] constexpr std::uint64_t outputForUniform(std::uint64_t k) noexcept
+{
+    return k << 11;
+}
 
 //! The generator's state after n more raw outputs, leaving the generator where it was.
 inline rng::State stateAfter(int n)

@@ -166,8 +166,8 @@ TEST(ForegroundSprites, LargeSpritesAreClippedAndMissingOnesSkipped)
 
 constexpr int kW = 10;
 constexpr int kH = 8;
-constexpr int kFirst = kW + 1;                   // (1, 1)
-constexpr int kLast = (kW - 2) * (kH - 2) - 1;   // 47, that is (7, 4)
+constexpr int kFirst = kW + 1;                 // (1, 1)
+constexpr int kLast = (kW - 2) * (kH - 2) - 1; // 47, that is (7, 4)
 
 //! The indices of the pixels that differ from fill after any of runs fresh applications.
 std::set<int> changedOverRuns(TColor32 fill, int runs, std::uint64_t seed,
@@ -195,13 +195,13 @@ bool isPixelStarGrey(TColor32 c)
 {
     const int g = BlueComponent(c);
     return AlphaComponent(c) == 255 && RedComponent(c) == g && GreenComponent(c) == g &&
-           ((g >= 50 && g <= 100) || (g >= 130 && g <= 150));
+        ((g >= 50 && g <= 100) || (g >= 130 && g <= 150));
 }
 
 bool isCrossCentre(TColor32 c)
 {
     return AlphaComponent(c) == 255 && RedComponent(c) >= 100 && RedComponent(c) <= 160 && GreenComponent(c) >= 100 &&
-           GreenComponent(c) <= 140 && BlueComponent(c) >= 100 && BlueComponent(c) <= 160;
+        GreenComponent(c) <= 140 && BlueComponent(c) >= 100 && BlueComponent(c) <= 160;
 }
 
 // On white no cross can beat the canvas's blue, so only the grey pixel stars show, and they show
@@ -228,8 +228,8 @@ TEST(ForegroundPixels, CrossArmsAreTakenByLinearIndex)
         for (int j : {i, i - 1, i + 1, i - kW, i + kW})
             expected.insert(j);
     EXPECT_EQ(changed, expected);
-    EXPECT_TRUE(changed.count(kW));          // (0, 1): only as the left arm of (1, 1)
-    EXPECT_TRUE(changed.count(kLast + kW));  // below the run's last pixel
+    EXPECT_TRUE(changed.count(kW));         // (0, 1): only as the left arm of (1, 1)
+    EXPECT_TRUE(changed.count(kLast + kW)); // below the run's last pixel
     EXPECT_FALSE(changed.count(0));
     EXPECT_FALSE(changed.count(kW * kH - 1));
 }

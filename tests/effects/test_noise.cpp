@@ -21,8 +21,8 @@ long double referenceSample(double u1, double u2, double mean, double stddev)
 {
     const long double twoPi = 6.283185307179586;
     return static_cast<long double>(mean) +
-           static_cast<long double>(stddev) * std::sqrt(-2.0L * std::log(static_cast<long double>(u1))) *
-               std::cos(twoPi * static_cast<long double>(u2));
+        static_cast<long double>(stddev) * std::sqrt(-2.0L * std::log(static_cast<long double>(u1))) *
+        std::cos(twoPi * static_cast<long double>(u2));
 }
 
 int referenceLevel(long double v)
@@ -81,8 +81,7 @@ void PrintTo(const FormulaCase& c, std::ostream* os)
 }
 
 class GaussianNoiseFormula : public testing::TestWithParam<FormulaCase>
-{
-};
+{ };
 
 // Same seed, same canvas: every pixel as the textbook formula gives it, and the generator left
 // in the same state (the same number of draws, in the same order). Under the black-sky rule the
@@ -101,7 +100,8 @@ TEST_P(GaussianNoiseFormula, EveryPixelMatchesTheTextbookFormula)
     testRandom().seed(21);
     Destination dest(*engine);
     engine->addGaussianNoise(dest, c.mean, c.stddev, c.colour,
-                             c.brighter ? TGlobularCluster3D::NoiseFill::Brighter : TGlobularCluster3D::NoiseFill::BlackSky);
+                             c.brighter ? TGlobularCluster3D::NoiseFill::Brighter
+                                        : TGlobularCluster3D::NoiseFill::BlackSky);
     const rng::State after = testRandom().state();
 
     testRandom().seed(21);
@@ -211,7 +211,8 @@ TEST(GaussianKernels, EveryVersionMatchesTheFormulaOnRandomUniforms)
             int mismatches = 0;
             for (std::size_t k = 0; k < n; ++k)
                 if (got[k] != expected[k] && !nearTie[k] && ++mismatches <= 5)
-                    ADD_FAILURE() << "u1 " << u1[k] << " u2 " << u2[k] << ": " << got[k] << " instead of " << expected[k];
+                    ADD_FAILURE() << "u1 " << u1[k] << " u2 " << u2[k] << ": " << got[k] << " instead of "
+                                  << expected[k];
             EXPECT_EQ(mismatches, 0);
         }
     }
@@ -241,8 +242,8 @@ TEST(GaussianKernels, EveryVersionGivesThePlainLevelsOnHalves)
         for (const auto& kernel : noise::gaussianLevelsKernels().all()) {
             const auto got = runKernel(kernel, ones, twos, mean, stddev);
             if (got != expected && ++differed <= 5)
-                ADD_FAILURE() << kernel.name << ": u1 " << u1 << " u2 " << u2 << " mean " << mean << ": "
-                              << got[0] << " instead of " << expected[0];
+                ADD_FAILURE() << kernel.name << ": u1 " << u1 << " u2 " << u2 << " mean " << mean << ": " << got[0]
+                              << " instead of " << expected[0];
         }
     }
     EXPECT_EQ(differed, 0);
@@ -255,10 +256,17 @@ TEST(GaussianKernels, EveryVersionGivesThePlainLevelsOnHalves)
 TEST(GaussianKernels, SamplesAreAccurateAtTheEdgesOfTheUniforms)
 {
     constexpr std::uint64_t full = 1ull << 53;
-    const std::uint64_t u1s[] = {1, 3, full / 2, full - 1, full / 10, 6369051672525773ull /* 1/sqrt(2) */,
-                                 6369051672525773ull + 1, full / 2 - 1, 12345};
-    const std::uint64_t u2s[] = {0, 1, full / 8, full / 4 - 1, full / 4, full / 4 + 1, full / 2, 3 * full / 4,
-                                 full - 1, full * 3 / 10};
+    const std::uint64_t u1s[] = {1,
+                                 3,
+                                 full / 2,
+                                 full - 1,
+                                 full / 10,
+                                 6369051672525773ull /* 1/sqrt(2) */,
+                                 6369051672525773ull + 1,
+                                 full / 2 - 1,
+                                 12345};
+    const std::uint64_t u2s[] = {
+        0, 1, full / 8, full / 4 - 1, full / 4, full / 4 + 1, full / 2, 3 * full / 4, full - 1, full * 3 / 10};
     constexpr double stddev = 1e9;
     for (const auto& kernel : noise::gaussianLevelsKernels().all())
         for (std::uint64_t k1 : u1s)
@@ -267,7 +275,8 @@ TEST(GaussianKernels, SamplesAreAccurateAtTheEdgesOfTheUniforms)
                 const double u2 = static_cast<double>(k2) * 0x1.0p-53;
                 SCOPED_TRACE(testing::Message() << kernel.name << ", u1 " << u1 << ", u2 " << u2);
                 const double mean = static_cast<double>(128.0L - stddev * referenceSample(u1, u2, 0.0, 1.0));
-                const auto got = runKernel(kernel, std::vector<double>(4, u1), std::vector<double>(4, u2), mean, stddev);
+                const auto got =
+                    runKernel(kernel, std::vector<double>(4, u1), std::vector<double>(4, u2), mean, stddev);
                 EXPECT_EQ(got, std::vector<int>(4, 128));
             }
 }
@@ -281,7 +290,7 @@ TEST(GaussianKernels, EveryVersionRoundsHalvesToEvenAndClamps)
         double mean, stddev;
         int level;
     } cases[] = {
-        {0.5, 0, 0},  {1.5, 0, 2},   {2.5, 0, 2},    {254.5, 0, 254}, {255.5, 0, 255}, {-0.5, 0, 0},
+        {0.5, 0, 0},     {1.5, 0, 2},   {2.5, 0, 2},  {254.5, 0, 254}, {255.5, 0, 255}, {-0.5, 0, 0},
         {1e300, 0, 255}, {inf, 0, 255}, {-inf, 0, 0}, {nan, 0, 0},     {128, nan, 0},   {128, inf, 0},
     };
     // u2 = 1/2: cos = -1, so an infinite deviation gives -infinity.
@@ -354,9 +363,20 @@ TEST(GaussianNoise, ZeroDeviationGivesTheRoundedClampedMean)
         double mean;
         int level;
     } cases[] = {
-        {0.5, 0},   {1.5, 2},       {2.5, 2},     {254.5, 254}, {255.5, 255}, {1000, 255}, {16, 16},
-        {-0.5, 0},  {-7, 0},        {0.49999999999999994, 0},   {0.5000000000000001, 1},   {inf, 255},
-        {-inf, 0},  {std::numeric_limits<double>::quiet_NaN(), 0}, // not a number: the darkest level
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {254.5, 254},
+        {255.5, 255},
+        {1000, 255},
+        {16, 16},
+        {-0.5, 0},
+        {-7, 0},
+        {0.49999999999999994, 0},
+        {0.5000000000000001, 1},
+        {inf, 255},
+        {-inf, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0}, // not a number: the darkest level
     };
     // Content pixels of every kind around the background ones.
     const std::vector<TColor32> canvas = {clBlack32, 0xFF000001u, clBlack32, 0x00000000u, clBlack32, 0xFFFFFFFFu};

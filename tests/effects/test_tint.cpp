@@ -41,8 +41,7 @@ void PrintTo(const BandCase& c, std::ostream* os)
 }
 
 class TintBands : public testing::TestWithParam<BandCase>
-{
-};
+{ };
 
 // White pixels with alpha 0 under a black tint at intensity 0.5: the level is round(255 (1 - w)),
 // and a rewritten pixel shows by its alpha 255 even where w is 0.
@@ -58,27 +57,27 @@ TEST_P(TintBands, WeightFollowsTheBandsInTheirOrder)
     EXPECT_EQ(engine->bmpWorking.Pixel(0, 0), expected) << std::hex << engine->bmpWorking.Pixel(0, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, TintBands,
-    testing::Values(
-        // The usual order: untouched disc, rising band, falling band.
-        BandCase{4, 32, 300, 0, -1}, BandCase{4, 32, 300, 4, -1},
-        BandCase{4, 32, 300, 5, 231},  // w = sqrt(1/28) / 2
-        BandCase{4, 32, 300, 32, 128}, // w = 0.5: 127.5 goes to the even 128
-        BandCase{4, 32, 300, 33, 128}, // w = sqrt(267/268) / 2: 127.74
-        BandCase{4, 32, 300, 300, 255}, BandCase{4, 32, 300, 301, -1},
-        // The centre stays even with no untouched disc.
-        BandCase{0, 0, 10, 0, -1}, BandCase{0, 0, 10, 1, 134}, // w = sqrt(0.9) / 2
-        // Peak inside the untouched disc: the falling band starts below full strength.
-        BandCase{128, 32, 300, 128, -1}, BandCase{128, 32, 300, 129, 153}, // w = sqrt(1 - 97/268) / 2
-        // Outer radius inside the peak: it rises to the peak and nothing changes beyond.
-        BandCase{4, 256, 32, 100, 176}, // w = sqrt(96/252) / 2
-        BandCase{4, 256, 32, 256, 128}, BandCase{4, 256, 32, 257, -1},
-        // All three equal: both bands are empty.
-        BandCase{10, 10, 10, 10, -1}, BandCase{10, 10, 10, 11, -1},
-        // Radii at the ends of the integer range: t = 2^31 / (2^32 - 1), w = sqrt(t) / 2.
-        BandCase{INT_MIN, INT_MAX, INT_MAX, 0, 165}, BandCase{INT_MIN, INT_MAX, INT_MAX, 3, 165},
-        BandCase{INT_MAX, INT_MIN, INT_MIN, 3, -1}));
+INSTANTIATE_TEST_SUITE_P(Edges, TintBands,
+                         testing::Values(
+                             // The usual order: untouched disc, rising band, falling band.
+                             BandCase{4, 32, 300, 0, -1}, BandCase{4, 32, 300, 4, -1},
+                             BandCase{4, 32, 300, 5, 231},  // w = sqrt(1/28) / 2
+                             BandCase{4, 32, 300, 32, 128}, // w = 0.5: 127.5 goes to the even 128
+                             BandCase{4, 32, 300, 33, 128}, // w = sqrt(267/268) / 2: 127.74
+                             BandCase{4, 32, 300, 300, 255}, BandCase{4, 32, 300, 301, -1},
+                             // The centre stays even with no untouched disc.
+                             BandCase{0, 0, 10, 0, -1}, BandCase{0, 0, 10, 1, 134}, // w = sqrt(0.9) / 2
+                             // Peak inside the untouched disc: the falling band starts below full strength.
+                             BandCase{128, 32, 300, 128, -1},
+                             BandCase{128, 32, 300, 129, 153}, // w = sqrt(1 - 97/268) / 2
+                             // Outer radius inside the peak: it rises to the peak and nothing changes beyond.
+                             BandCase{4, 256, 32, 100, 176}, // w = sqrt(96/252) / 2
+                             BandCase{4, 256, 32, 256, 128}, BandCase{4, 256, 32, 257, -1},
+                             // All three equal: both bands are empty.
+                             BandCase{10, 10, 10, 10, -1}, BandCase{10, 10, 10, 11, -1},
+                             // Radii at the ends of the integer range: t = 2^31 / (2^32 - 1), w = sqrt(t) / 2.
+                             BandCase{INT_MIN, INT_MAX, INT_MAX, 0, 165}, BandCase{INT_MIN, INT_MAX, INT_MAX, 3, 165},
+                             BandCase{INT_MAX, INT_MIN, INT_MIN, 3, -1}));
 
 // On a 9 x 5 canvas the centre is (4, 2); with the ring 1 < d <= 2 the changed pixels are those
 // at distance sqrt(2) and 2, and no others.
@@ -102,11 +101,10 @@ TEST(TintRing, OnlyPixelsBluerThan30AreTinted)
         TColor32 pixel;
         bool tinted;
     } cases[] = {
-        {0xFFFF0000u, false}, // a pure red star
-        {0xFFFFFF1Eu, false}, // blue 30, however bright the rest
-        {0xFF00001Fu, true},  // blue 31
-        {clBlack32, false},
-        {0x000000FFu, true}, // a star pixel with alpha 0 comes back opaque
+        {0xFFFF0000u, false},                      // a pure red star
+        {0xFFFFFF1Eu, false},                      // blue 30, however bright the rest
+        {0xFF00001Fu, true},                       // blue 31
+        {clBlack32, false},   {0x000000FFu, true}, // a star pixel with alpha 0 comes back opaque
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pixel);
@@ -158,8 +156,8 @@ TEST(TintRing, BlendOutsideTheByteIsClamped)
         double intensite;
         TColor32 expected;
     } cases[] = {
-        {2.0, Color32(255, 0, 255)},  // 100*(1-2) + 255*2 = 410 and 100*(1-2) + 0 = -100
-        {-1.0, Color32(0, 200, 0)},   // 100*2 - 255 = -55 and 100*2 - 0 = 200
+        {2.0, Color32(255, 0, 255)}, // 100*(1-2) + 255*2 = 410 and 100*(1-2) + 0 = -100
+        {-1.0, Color32(0, 200, 0)},  // 100*2 - 255 = -55 and 100*2 - 0 = 200
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.intensite);

@@ -4,8 +4,8 @@
 // and the door to the engine's private steps.
 #pragma once
 
-#include "base/Random.h"
 #include "TempDir.h"
+#include "base/Random.h"
 #include "engine/globularCluster3D.h"
 
 #include <gtest/gtest.h>

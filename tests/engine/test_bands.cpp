@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The turn and the drawings shared between threads give, byte for byte, what one thread gives: the
 // stars cut into ranges, the picture into bands of rows, sprites cut at the bands' edges.
-#include "engine/Bands.h"
 #include "EngineTestSupport.h"
+#include "engine/Bands.h"
 
 #include <bit>
 #include <numeric>
@@ -120,7 +120,10 @@ TEST_F(BandsTest, DrawingsInBandsGiveTheSamePixels)
         int width, height, destW, destH;
         float zoom;
     };
-    const Case cases[] = {{97, 61, 97, 61, 2.5f}, {200, 150, 120, 90, 6.0f}, {33, 40, 50, 70, 1.0f}, {160, 3, 160, 3, 4.0f}};
+    const Case cases[] = {{97, 61, 97, 61, 2.5f},
+                          {200, 150, 120, 90, 6.0f},
+                          {33, 40, 50, 70, 1.0f},
+                          {160, 3, 160, 3, 4.0f}};
     for (const Case& c : cases) {
         makeScene(c.width, c.height, 4000);
         for (const bool sprites : {false, true}) {

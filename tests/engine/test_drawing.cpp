@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Drawing the turned cluster as pixels and as sprites.
-#include "engine/ClusterMath.h"
 #include "EngineTestSupport.h"
+#include "engine/ClusterMath.h"
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <optional>
+#include <random>
 
 using enginetest::EngineTest;
 using enginetest::pixelsOf;
@@ -84,14 +84,13 @@ TEST_F(DrawingTest, PixelPositionsRoundHalfToEven)
         int column, row; // with the centre at (5, 5)
     };
     const Case cases[] = {
-        {2.5f, 0.0f, 1.0f, 7, 4},   // 2.5 goes to 2; the row is ctY - 1
-        {3.5f, 0.0f, 1.0f, 9, 4},   // 3.5 goes to 4
-        {-2.5f, 0.0f, 1.0f, 3, 4},  // -2.5 goes to -2
-        {-3.5f, 0.0f, 1.0f, 1, 4},  // -3.5 goes to -4
-        {0.0f, 2.5f, 1.0f, 5, 6},   // rows round the same way
-        {0.0f, 3.5f, 1.0f, 5, 8},
-        {1.25f, 0.0f, 2.0f, 7, 4},  // the zoom applies before rounding
-        {0.1f, 0.0f, 25.0f, 8, 4},  // 0.1f x 25 is 2.50000004 in double (2.5 in float): column 5 + 3
+        {2.5f, 0.0f, 1.0f, 7, 4},                               // 2.5 goes to 2; the row is ctY - 1
+        {3.5f, 0.0f, 1.0f, 9, 4},                               // 3.5 goes to 4
+        {-2.5f, 0.0f, 1.0f, 3, 4},                              // -2.5 goes to -2
+        {-3.5f, 0.0f, 1.0f, 1, 4},                              // -3.5 goes to -4
+        {0.0f, 2.5f, 1.0f, 5, 6},                               // rows round the same way
+        {0.0f, 3.5f, 1.0f, 5, 8},    {1.25f, 0.0f, 2.0f, 7, 4}, // the zoom applies before rounding
+        {0.1f, 0.0f, 25.0f, 8, 4}, // 0.1f x 25 is 2.50000004 in double (2.5 in float): column 5 + 3
         {2.4999f, 0.0f, 1.0f, 7, 4},
     };
     for (const Case& c : cases) {
@@ -112,9 +111,8 @@ TEST_F(DrawingTest, PixelBoundsLeaveColumnZeroAndRowZeroUnpainted)
         bool painted;
     };
     const Case cases[] = {
-        {0, 5, false},  {1, 5, true},  {15, 5, true},  {16, 5, false}, {-1, 5, false},
-        {5, 0, false},  {5, 1, true},  {5, 11, true},  {5, 12, false}, {5, -1, false},
-        {15, 11, true}, {0, 0, false},
+        {0, 5, false}, {1, 5, true},  {15, 5, true},  {16, 5, false}, {-1, 5, false}, {5, 0, false},
+        {5, 1, true},  {5, 11, true}, {5, 12, false}, {5, -1, false}, {15, 11, true}, {0, 0, false},
     };
     for (const Case& c : cases) {
         const auto painted = drawPixels({starAt(c.x, c.y)}, 0, 1, 1.0f);
@@ -159,12 +157,17 @@ TEST_F(DrawingTest, InfiniteNotANumberAndHugePositionsAreSkipped)
     auto sprite = solidSprite(3, 3, Color32(9, 9, 9));
     TBitmap32* s = sprite.get();
     const std::vector<TCartesien> stars = {
-        starAt(kInf, 1, kStar, s),         starAt(1, -kInf, kStar, s),     starAt(kNaN, 1, kStar, s),
-        starAt(1, kNaN, kStar, s),         starAt(3e9f, 1, kStar, s),      starAt(1, -3e9f, kStar, s),
+        starAt(kInf, 1, kStar, s),
+        starAt(1, -kInf, kStar, s),
+        starAt(kNaN, 1, kStar, s),
+        starAt(1, kNaN, kStar, s),
+        starAt(3e9f, 1, kStar, s),
+        starAt(1, -3e9f, kStar, s),
         starAt(2147483520.0f, 1, kStar, s), // rounds into 32 bits, but the centre pushes it past them
         starAt(std::numeric_limits<float>::max(), 1, kStar, s),
     };
-    const std::int32_t centres[][2] = {{8, 6}, {std::numeric_limits<std::int32_t>::max(), 6},
+    const std::int32_t centres[][2] = {{8, 6},
+                                       {std::numeric_limits<std::int32_t>::max(), 6},
                                        {std::numeric_limits<std::int32_t>::min(), 6}};
     for (const auto& ct : centres) {
         EXPECT_TRUE(drawPixels(stars, ct[0], ct[1], 1.0f).empty());
@@ -405,13 +408,14 @@ TEST_F(DrawingTest, SpriteDrawingMatchesThePlainRuleOnARandomCluster)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const bool edge = x < border || y < border || x >= w - border || y >= h - border;
-                b->SetPixel(x, y, edge ? (gen() % 2 ? dark : static_cast<TColor32>(gen() & 0x00FFFFFFu))
-                                       : 0xFF000000u | static_cast<TColor32>(gen()));
+                b->SetPixel(x, y,
+                            edge ? (gen() % 2 ? dark : static_cast<TColor32>(gen() & 0x00FFFFFFu))
+                                 : 0xFF000000u | static_cast<TColor32>(gen()));
             }
         return b;
     };
     engine->bmpstarsOvix = {sprite(13, 13, 3, clBlack32), sprite(9, 7, 1, 0x80FFFFFFu), sprite(15, 15, 0, 0),
-                            sprite(5, 5, 5, clBlack32),  sprite(1, 1, 0, 0),           sprite(20, 3, 1, clBlack32)};
+                            sprite(5, 5, 5, clBlack32),   sprite(1, 1, 0, 0),           sprite(20, 3, 1, clBlack32)};
     engine->setCanvasDimension(160, 120);
     dest.SetSize(160, 120);
     rng::pinRandomizeForTests(4);

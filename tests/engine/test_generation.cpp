@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Bounded random integers, star colours and the generation of a cluster.
-#include "engine/ClusterMath.h"
 #include "EngineTestSupport.h"
+#include "engine/ClusterMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +96,7 @@ void PrintTo(const SchemeCase& c, std::ostream* os)
 }
 
 class ColourSchemes : public EngineTest, public ::testing::WithParamInterface<SchemeCase>
-{
-};
+{ };
 
 TEST_P(ColourSchemes, ChannelsInRangeWithAlphaZero)
 {
@@ -137,19 +136,18 @@ TEST_P(ColourSchemes, WritesOnlyTheFieldsItNames)
     EXPECT_EQ(engine->starsColorB, c.writesB ? BlueComponent(col) : -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllSix, ColourSchemes,
-    ::testing::Values(
-        // Grey: v into red only, colour (v, v, v).
-        SchemeCase{0, 80, 255, 80, 255, 80, 255, true, true, true, false, false},
-        // Blue: v into red, blue fixed at 200, colour (v, v, 200).
-        SchemeCase{1, 120, 255, 120, 255, 200, 200, true, false, true, false, true},
-        // Red: red fixed at 200, v into green, colour (200, v, v).
-        SchemeCase{2, 200, 200, 120, 255, 120, 255, false, true, true, true, false},
-        // Blue-grey: (r, r, b).
-        SchemeCase{3, 80, 200, 80, 200, 120, 200, true, false, true, false, true},
-        SchemeCase{4, 80, 255, 80, 255, 80, 255, false, false, true, true, true},
-        SchemeCase{5, 220, 255, 100, 200, 0, 80, false, false, true, true, true}));
+INSTANTIATE_TEST_SUITE_P(AllSix, ColourSchemes,
+                         ::testing::Values(
+                             // Grey: v into red only, colour (v, v, v).
+                             SchemeCase{0, 80, 255, 80, 255, 80, 255, true, true, true, false, false},
+                             // Blue: v into red, blue fixed at 200, colour (v, v, 200).
+                             SchemeCase{1, 120, 255, 120, 255, 200, 200, true, false, true, false, true},
+                             // Red: red fixed at 200, v into green, colour (200, v, v).
+                             SchemeCase{2, 200, 200, 120, 255, 120, 255, false, true, true, true, false},
+                             // Blue-grey: (r, r, b).
+                             SchemeCase{3, 80, 200, 80, 200, 120, 200, true, false, true, false, true},
+                             SchemeCase{4, 80, 255, 80, 255, 80, 255, false, false, true, true, true},
+                             SchemeCase{5, 220, 255, 100, 200, 0, 80, false, false, true, true, true}));
 
 TEST_F(EngineTest, UnknownSchemeRepeatsTheLastColourWithoutDrawing)
 {
@@ -378,8 +376,9 @@ TEST_F(EngineTest, SpritesComeFromTheCurrentSet)
     std::set<const TBitmap32*> used;
     for (const TCartesien& s : engine->TreeDimensionForm)
         used.insert(s.star);
-    EXPECT_EQ(used, (std::set<const TBitmap32*>{engine->bmpstarsOvix[0].get(), engine->bmpstarsOvix[1].get(),
-                                                  engine->bmpstarsOvix[2].get()}));
+    EXPECT_EQ(used,
+              (std::set<const TBitmap32*>{engine->bmpstarsOvix[0].get(), engine->bmpstarsOvix[1].get(),
+                                          engine->bmpstarsOvix[2].get()}));
 
     // An empty set: the stars have no sprite.
     engine->bmpstarsOvix.clear();
@@ -407,7 +406,9 @@ TEST_F(EngineTest, RadiiThatNoPositionCanHonourStillEnd)
         std::int32_t diametre;
         double etalement;
     };
-    const Case cases[] = {{maPlummer, 10, -0.5}, {maPlummer, 0, 0.66}, {maGenerique, 10, 20.0},
+    const Case cases[] = {{maPlummer, 10, -0.5},
+                          {maPlummer, 0, 0.66},
+                          {maGenerique, 10, 20.0},
                           {maGenerique, 10, std::numeric_limits<double>::quiet_NaN()}};
     engine->bmpstarsOvix = {solidSprite(3, 3, clBlack32)};
     rng::pinRandomizeForTests(21);

@@ -30,9 +30,7 @@ TEST(SpriteKernels, FastVersionsMatchThePlainRule)
     // often and ties happen.
     const TColor32 palette[] = {0u,          1u,          0x7FFFFFFFu, 0x80000000u, 0xFF000000u,
                                 0xFFFFFFFFu, 0x00FFFFFFu, 0xFE123456u, 0x80000001u, 0x7F000000u};
-    auto pixel = [&] {
-        return gen() % 3 == 0 ? palette[gen() % std::size(palette)] : static_cast<TColor32>(gen());
-    };
+    auto pixel = [&] { return gen() % 3 == 0 ? palette[gen() % std::size(palette)] : static_cast<TColor32>(gen()); };
 
     // A canvas with a margin that no stamp reaches, so that a fast version writing past a row or a
     // sprite differs from the plain one.
@@ -103,9 +101,14 @@ TEST(RotationKernels, FastVersionsMatchThePlainTurn)
 
     std::mt19937 gen(77);
     std::uniform_real_distribution<float> coord(-5000.0f, 5000.0f);
-    const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                              std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 1e-30f};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::denorm_min(),
+                              1e-30f};
     auto value = [&] { return gen() % 8 == 0 ? specials[gen() % std::size(specials)] : coord(gen); };
     TBitmap32 sprite;
     // Sizes around the four-star blocks of the fast versions, and a large one.
@@ -134,7 +137,7 @@ TEST(RotationKernels, FastVersionsMatchThePlainTurn)
                 for (std::size_t i = 0; i < n; ++i) {
                     const auto same = [](float a1, float b1) {
                         return (std::isnan(a1) && std::isnan(b1)) ||
-                               std::bit_cast<std::uint32_t>(a1) == std::bit_cast<std::uint32_t>(b1);
+                            std::bit_cast<std::uint32_t>(a1) == std::bit_cast<std::uint32_t>(b1);
                     };
                     ASSERT_TRUE(same(got[i].x, expected[i].x)) << k.name << " star " << i << " of " << n;
                     ASSERT_TRUE(same(got[i].y, expected[i].y)) << k.name << " star " << i << " of " << n;
@@ -156,9 +159,20 @@ TEST(PixelKernels, FastVersionsMatchThePlainPainting)
     std::mt19937 gen(5);
     // Positions around a 12 x 9 canvas, many on the same pixels, with halves that round to even,
     // the edges, and values no pixel can hold.
-    const float specials[] = {0.5f, 1.5f, 2.5f, -0.5f, 11.5f, 12.0f, 8.5f, 9.0f, 1e10f, -3e9f,
-                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::quiet_NaN(), 2147483520.0f};
+    const float specials[] = {0.5f,
+                              1.5f,
+                              2.5f,
+                              -0.5f,
+                              11.5f,
+                              12.0f,
+                              8.5f,
+                              9.0f,
+                              1e10f,
+                              -3e9f,
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              2147483520.0f};
     std::uniform_real_distribution<float> near(-3.0f, 14.0f);
     auto value = [&] { return gen() % 5 == 0 ? specials[gen() % std::size(specials)] : near(gen); };
     struct Frame
@@ -166,8 +180,9 @@ TEST(PixelKernels, FastVersionsMatchThePlainPainting)
         std::int64_t originX, originY;
         double zoom;
     };
-    const Frame frames[] = {{0, 0, 1.0}, {6, 4, 0.5}, {-2, 3, 2.0}, {5, 5, 0.0}, {2147483647, 0, 1.0},
-                            {-2147483648, -2147483649, 1.0}, {1, 1, 1e30}};
+    const Frame frames[] = {{0, 0, 1.0}, {6, 4, 0.5},          {-2, 3, 2.0},
+                            {5, 5, 0.0}, {2147483647, 0, 1.0}, {-2147483648, -2147483649, 1.0},
+                            {1, 1, 1e30}};
     for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 8u, 11u, 2000u}) {
         std::vector<TCartesien> stars(n);
         for (std::size_t i = 0; i < n; ++i) {
@@ -206,13 +221,13 @@ TEST(KernelCap, PicksTheFastestVersionWithinTheCapAndTheCpu)
         const char* picked;
         bool understood;
     } cases[] = {
-        {nullptr, true, true, "avx2", true},     {"", true, true, "avx2", true},
-        {"plain", true, true, "plain", true},    {"plain", false, false, "plain", true},
-        {"sse41", true, true, "sse4.1", true},   {"sse41", false, true, "sse2", true},
-        {"avx2", true, true, "avx2", true},      {"avx2", true, false, "sse4.1", true},
-        {"avx2", false, false, "sse2", true},    {nullptr, false, false, "sse2", true},
-        {"AVX2", true, true, "avx2", false},     {"sse4.1", true, true, "avx2", false},
-        {"plain ", true, true, "avx2", false},   {"none", false, true, "avx2", false},
+        {nullptr, true, true, "avx2", true},   {"", true, true, "avx2", true},
+        {"plain", true, true, "plain", true},  {"plain", false, false, "plain", true},
+        {"sse41", true, true, "sse4.1", true}, {"sse41", false, true, "sse2", true},
+        {"avx2", true, true, "avx2", true},    {"avx2", true, false, "sse4.1", true},
+        {"avx2", false, false, "sse2", true},  {nullptr, false, false, "sse2", true},
+        {"AVX2", true, true, "avx2", false},   {"sse4.1", true, true, "avx2", false},
+        {"plain ", true, true, "avx2", false}, {"none", false, true, "avx2", false},
     };
     const Fn fn = [] {};
     for (const auto& c : cases) {

@@ -24,7 +24,7 @@ struct Uniform
 {
     std::mt19937_64 engine;
     std::size_t taken = 0;
-    explicit Uniform(std::uint64_t seed) : engine(seed) {}
+    explicit Uniform(std::uint64_t seed) : engine(seed) { }
     double operator()()
     {
         ++taken;
@@ -36,7 +36,8 @@ std::vector<PhotoStar> drawStars(const PhotoPopulation& population, std::size_t 
 {
     Uniform u(seed);
     std::vector<PhotoStar> stars;
-    population.draw(n, [&u] { return u(); }, stars);
+    population.draw(
+        n, [&u] { return u(); }, stars);
     return stars;
 }
 
@@ -178,8 +179,9 @@ TEST(PhotoPopulation, EachPhaseHasItsLuminosityAndTemperature)
     // The tip of the red-giant branch, and the horizontal branch's two ends.
     const double justBelowTop = population.shareBelow(population.phaseStartMass(PhotoPhase::horizontalBranch)) - 1e-12;
     EXPECT_NEAR(std::pow(10.0, population.star(justBelowTop, 0.5, 0.5).logL), 2240.0, 100.0);
-    const double onBranch = 0.5 * (population.shareBelow(population.phaseStartMass(PhotoPhase::horizontalBranch)) +
-                                   population.shareBelow(population.phaseStartMass(PhotoPhase::asymptoticGiant)));
+    const double onBranch = 0.5 *
+        (population.shareBelow(population.phaseStartMass(PhotoPhase::horizontalBranch)) +
+         population.shareBelow(population.phaseStartMass(PhotoPhase::asymptoticGiant)));
     const auto hbStar = [&](double colour, double spread, double place) {
         PhotoParams p;
         p.hbColour = colour;
@@ -196,8 +198,9 @@ TEST(PhotoPopulation, EachPhaseHasItsLuminosityAndTemperature)
     // Metal-rich giants are cooler.
     PhotoParams rich;
     rich.feh = -0.5;
-    const double giant = 0.5 * (population.shareBelow(population.phaseStartMass(PhotoPhase::redGiant)) +
-                                population.shareBelow(population.phaseStartMass(PhotoPhase::horizontalBranch)));
+    const double giant = 0.5 *
+        (population.shareBelow(population.phaseStartMass(PhotoPhase::redGiant)) +
+         population.shareBelow(population.phaseStartMass(PhotoPhase::horizontalBranch)));
     EXPECT_LT(PhotoPopulation(rich).star(giant, 0.5, 0.5).teff, population.star(giant, 0.5, 0.5).teff);
 }
 
@@ -206,7 +209,8 @@ TEST(PhotoPopulation, ThreeDrawsPerStarInOrderSoTheSameNumbersMakeTheSameStars)
     const PhotoPopulation population{PhotoParams{}};
     Uniform u(5);
     std::vector<PhotoStar> stars;
-    population.draw(1000, [&u] { return u(); }, stars);
+    population.draw(
+        1000, [&u] { return u(); }, stars);
     EXPECT_EQ(u.taken, 3000u);
     // Star i is made of numbers 3i, 3i + 1, 3i + 2.
     Uniform again(5);

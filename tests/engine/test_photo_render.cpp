@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The photographic drawing: the star image's stamps, light that adds up to the stars' fluxes,
 // aperture photometry, the sky's noise, the stretch, and the same bytes on any number of threads.
-#include "engine/PhotoRender.h"
-#include "base/Random.h"
 #include "TempDir.h"
+#include "base/Random.h"
+#include "engine/PhotoRender.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +169,8 @@ TEST(PhotoRender, AperturePhotometryGivesTheStarsFluxes)
     Stars s;
     for (int j = 0; j < 6; ++j)
         for (int i = 0; i < 6; ++i)
-            s.add(40.0 + 70.0 * i + 0.37 * j, 40.0 + 70.0 * j + 0.11 * i, makeStar(std::pow(10.0, -1.0 + 0.1 * (i + 6 * j)), 5000.0));
+            s.add(40.0 + 70.0 * i + 0.37 * j, 40.0 + 70.0 * j + 0.11 * i,
+                  makeStar(std::pow(10.0, -1.0 + 0.1 * (i + 6 * j)), 5000.0));
     PhotoRenderer renderer;
     PhotoImage image;
     renderer.renderLinear(s.scene(), p, 99, 460, 460, 2, image);
@@ -366,9 +367,12 @@ TEST(PhotoStretch, KeepsColourInTheBrightCoreAndAgreesFourAtATime)
     // The row against one pixel at a time, on every kind of value and on a length with a tail.
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    std::vector<float> r{0.0f, 1.0f, -1.0f, 1e-30f, 1e-7f, 3.0f, 100.0f, 1e4f, 1e9f, 1e30f, inf, nan, -inf, 250.0f, 7.5f, 0.5f, 2e38f};
-    std::vector<float> g{0.0f, 2.0f, 5.0f, 0.0f, 1e-7f, -3.0f, 90.0f, 2e4f, 1e9f, 0.0f, 1.0f, 1.0f, 5.0f, 250.0f, 7.5f, 0.0f, 2e38f};
-    std::vector<float> b{0.0f, 3.0f, -9.0f, 0.0f, 1e-7f, 3.0f, 80.0f, 3e4f, 2e9f, 0.0f, 1.0f, 1.0f, 5.0f, 250.0f, 7.5f, 0.0f, 2e38f};
+    std::vector<float> r{0.0f,  1.0f, -1.0f, 1e-30f, 1e-7f,  3.0f, 100.0f, 1e4f, 1e9f,
+                         1e30f, inf,  nan,   -inf,   250.0f, 7.5f, 0.5f,   2e38f};
+    std::vector<float> g{0.0f, 2.0f, 5.0f, 0.0f, 1e-7f,  -3.0f, 90.0f, 2e4f, 1e9f,
+                         0.0f, 1.0f, 1.0f, 5.0f, 250.0f, 7.5f,  0.0f,  2e38f};
+    std::vector<float> b{0.0f, 3.0f, -9.0f, 0.0f, 1e-7f,  3.0f, 80.0f, 3e4f, 2e9f,
+                         0.0f, 1.0f, 1.0f,  5.0f, 250.0f, 7.5f, 0.0f,  2e38f};
     std::mt19937 gen(1);
     std::lognormal_distribution<float> levels(3.0f, 4.0f);
     for (int i = 0; i < 2000; ++i) {
@@ -416,7 +420,9 @@ TEST(PhotoRender, StyleM13ClusterGlowsBrighterToItsCentreWithoutAWhitePlateau)
     engine->create3DGlobularClusterSeeded(0, 100000, 8, 0.80, maPlummer, 1);
     std::vector<PhotoStar> stars;
     rng::Generator& g = engine->generator();
-    photo::PhotoPopulation(PhotoParams{}).draw(100000, [&g] { return g.random(); }, stars);
+    photo::PhotoPopulation(PhotoParams{})
+        .draw(
+            100000, [&g] { return g.random(); }, stars);
     engine->Rotate(0, 0, 0);
     std::vector<double> x, y;
     photo::projectStars(engine->TreeDimensionFormRotated.data(), stars.size(), 960, 540, 5.0f, x, y);

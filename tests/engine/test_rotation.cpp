@@ -31,8 +31,8 @@ TEST_F(EngineTest, TablesHoldOneEntryPerStepOfTheTurn)
 
 TEST_F(EngineTest, TablesRefuseStepsThatGiveNoUsableTable)
 {
-    for (double step : {0.0, -0.125, -std::numeric_limits<double>::infinity(),
-                        std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e-12}) {
+    for (double step : {0.0, -0.125, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN(), 1e-12}) {
         EXPECT_THROW(engine->PrecalculeSinCos(step), std::invalid_argument) << step;
         EXPECT_EQ(engine->cc.size(), 2881u) << "tables kept after refusing " << step;
     }
@@ -82,7 +82,7 @@ TEST_F(RotationTest, QuarterAndHalfTurnsAndFullTurns)
     struct Turn
     {
         std::int32_t ax, ay, az;
-        int sx, sy, sz;         // (x, y, z) maps to (sx * p[ix], sy * p[iy], sz * p[iz])
+        int sx, sy, sz; // (x, y, z) maps to (sx * p[ix], sy * p[iy], sz * p[iz])
         int ix, iy, iz;
     };
     const Turn turns[] = {

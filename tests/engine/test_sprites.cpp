@@ -164,13 +164,13 @@ TEST_F(EngineTest, BrightnessPassesPerChannel)
     const Case cases[] = {
         {true, 10, Color32(15, 100, 250), Color32(0, 110, 255)},
         {true, 0, Color32(15, 100, 250), Color32(0, 100, 250)},
-        {true, 0, Color32(20, 20, 20), Color32(0, 0, 0)},   // 20 or less is cleared
+        {true, 0, Color32(20, 20, 20), Color32(0, 0, 0)}, // 20 or less is cleared
         {true, 0, Color32(21, 21, 21), Color32(21, 21, 21)},
         {true, 80, Color32(200, 21, 255), Color32(255, 101, 255)},
         {true, 10, Color32(50, 60, 70, 7), Color32(60, 70, 80, 7)}, // alpha kept as stored
         {false, 10, Color32(15, 100, 250), Color32(5, 90, 240)},
         {false, 120, Color32(15, 100, 250), Color32(0, 0, 130)},
-        {false, 10, Color32(20, 20, 20), Color32(10, 10, 10)},      // no threshold when darkening
+        {false, 10, Color32(20, 20, 20), Color32(10, 10, 10)}, // no threshold when darkening
         {false, 10, Color32(50, 60, 70, 0), Color32(40, 50, 60, 0)},
         // Amounts no control passes still stay inside 0..255.
         {true, std::numeric_limits<std::int32_t>::max(), Color32(21, 100, 0), Color32(255, 255, 0)},
@@ -255,13 +255,13 @@ TEST_F(EngineTest, SaturationScalesAndMakesOpaque)
         TColor32 out;
     };
     const Case cases[] = {
-        {Color32(200, 100, 100, 0), 1.0f, Color32(200, 100, 100)},   // unchanged colour, alpha 255
-        {Color32(200, 100, 100, 17), 2.0f, Color32(200, 0, 0)},      // S = 0.5 x 2 reaches 1
-        {Color32(200, 100, 100), 0.5f, Color32(200, 150, 150)},      // S = 0.25
-        {Color32(200, 100, 100), 10.0f, Color32(200, 0, 0)},         // limited to 1
-        {Color32(80, 80, 80, 3), 5.0f, Color32(80, 80, 80)},         // grey stays grey
+        {Color32(200, 100, 100, 0), 1.0f, Color32(200, 100, 100)}, // unchanged colour, alpha 255
+        {Color32(200, 100, 100, 17), 2.0f, Color32(200, 0, 0)},    // S = 0.5 x 2 reaches 1
+        {Color32(200, 100, 100), 0.5f, Color32(200, 150, 150)},    // S = 0.25
+        {Color32(200, 100, 100), 10.0f, Color32(200, 0, 0)},       // limited to 1
+        {Color32(80, 80, 80, 3), 5.0f, Color32(80, 80, 80)},       // grey stays grey
         {Color32(0, 0, 0, 0), 3.0f, Color32(0, 0, 0)},
-        {Color32(200, 100, 100), -1.0f, Color32(200, 200, 200)},     // no lower limit; the conversion takes it as 0
+        {Color32(200, 100, 100), -1.0f, Color32(200, 200, 200)}, // no lower limit; the conversion takes it as 0
     };
     for (const Case& c : cases) {
         TBitmap32 b(2, 2);

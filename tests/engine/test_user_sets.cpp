@@ -294,7 +294,7 @@ TEST_F(EngineTest, TransparentCornersOfAForegroundSpriteTakeTheNoise)
 TEST_F(EngineTest, StraySystemFilesInASetFolderArePassedOver)
 {
     // Each holds text, which no reader accepts: any of them read as a sprite fails the set.
-    const char* const stray[] = {"Thumbs.db", "thumbs.db", "THUMBS.DB", "desktop.ini", "Desktop.ini",
+    const char* const stray[] = {"Thumbs.db", "thumbs.db",      "THUMBS.DB",  "desktop.ini", "Desktop.ini",
                                  ".DS_Store", "._etoile01.bmp", ".directory", ".hidden.bmp"};
     for (const char* name : stray) {
         SCOPED_TRACE(name);
@@ -335,8 +335,7 @@ TEST_F(EngineTest, AFileThatFailsASetIsNamedInTheError)
         ADD_FAILURE() << "the set loaded";
     } catch (const std::runtime_error& e) {
         const std::string what = e.what();
-        EXPECT_EQ(what.rfind(set.file("b-cut.bmp") + ": Invalid BMP file: the pixel data is truncated", 0), 0u)
-            << what;
+        EXPECT_EQ(what.rfind(set.file("b-cut.bmp") + ": Invalid BMP file: the pixel data is truncated", 0), 0u) << what;
     }
 
     // An error that names the file already is passed on as it is: every read of /proc/self/mem

@@ -5,8 +5,8 @@
 
 #include "WindowFixture.h"
 
-#include "raster/ImageFile.h"
 #include "Permissions.h"
+#include "raster/ImageFile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -112,7 +112,8 @@ class FileSizeLimit
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        struct sigaction ignore {};
+        struct sigaction ignore
+        { };
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         m_signalSaved = ::sigaction(SIGXFSZ, &ignore, &m_savedAction) == 0;
@@ -136,7 +137,8 @@ public:
     [[nodiscard]] bool active() const { return m_active; }
 
 private:
-    struct sigaction m_savedAction {};
+    struct sigaction m_savedAction
+    { };
     rlimit m_savedLimit{};
     bool m_signalSaved = false;
     bool m_limitSaved = false;

@@ -42,8 +42,7 @@ struct StartupMessage
               text = box->text();
               box->accept();
           })
-    {
-    }
+    { }
     QString text;
     ModalCloser<QMessageBox> closer;
 };
@@ -73,8 +72,9 @@ void TestFileFaults::handEditedPresetsSurviveASave_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<int>>("firstValues");
 
-    QTest::newRow("windows line endings") << QByteArray("[Un]\r\nNbrEtoiles=111\r\nZoom=222\r\n[Deux]\r\nDiametre=9\r\n")
-                                          << QStringList{"Un", "Deux"} << QList<int>{111, 13, 222, 66};
+    QTest::newRow("windows line endings")
+        << QByteArray("[Un]\r\nNbrEtoiles=111\r\nZoom=222\r\n[Deux]\r\nDiametre=9\r\n") << QStringList{"Un", "Deux"}
+        << QList<int>{111, 13, 222, 66};
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[S\xC3\xA9lection...]\nNbrEtoiles=333\n[M3]\nZoom=50\n")
                                      << QStringList{QString::fromUtf8("Sélection..."), "M3"}
                                      << QList<int>{333, 13, 4000, 66};
@@ -178,11 +178,13 @@ void TestFileFaults::presetPathThatIsNoFile()
     // Saving refuses to write there, and whatever stands at the path stays as it was.
     QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
     QCOMPARE(w.errors.size(), 1);
-    QCOMPARE(w.errors.first(), QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »").arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(w.errors.first(),
+             QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »").arg(QDir::toNativeSeparators(path)));
     QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("link to a fifo"));
     QCOMPARE(QFileInfo(path).isDir(), kind == QLatin1String("folder"));
     if (!fifo.isEmpty()) {
-        struct stat st {};
+        struct stat st
+        { };
         QVERIFY(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
         QVERIFY2(!unblocker->unblocked(), "the preset file was opened as a FIFO and waited on");
     }
@@ -222,7 +224,8 @@ void TestFileFaults::unreadablePresetFile()
     folder.addSpriteSet(QStringLiteral("etoilesOvix-noir&blanc-2"), {5});
     const QString path = folder.file(kPlummer);
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
-    const QString unreadable = QString::fromUtf8("Impossible de lire le fichier « %1 »").arg(QDir::toNativeSeparators(path));
+    const QString unreadable =
+        QString::fromUtf8("Impossible de lire le fichier « %1 »").arg(QDir::toNativeSeparators(path));
 
     WindowUnderTest w(folder);
     TFrmMain* frm = w.window;
@@ -247,7 +250,8 @@ void TestFileFaults::unreadablePresetFile()
 
     QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
     QCOMPARE(w.errors.size(), 3);
-    QCOMPARE(w.errors.last(), QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »").arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(w.errors.last(),
+             QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »").arg(QDir::toNativeSeparators(path)));
     QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/proc/self/mem"));
     QCOMPARE(frm->ComboBoxExempleOvix->count(), 7);
 }
@@ -289,8 +293,9 @@ void TestFileFaults::refusedPresetWrite()
         QVERIFY(savePresetAs(frm, QStringLiteral("Nouveau")));
     }
     QCOMPARE(w.errors.size(), 1);
-    QCOMPARE(w.errors.first(), QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »")
-                                   .arg(QDir::toNativeSeparators(folder.file(kPlummer))));
+    QCOMPARE(w.errors.first(),
+             QString::fromUtf8("Impossible d'écrire dans le fichier « %1 »")
+                 .arg(QDir::toNativeSeparators(folder.file(kPlummer))));
     // The old file whole, no temporary file beside it, the list and the bars as they were.
     QCOMPARE(folder.readText(kPlummer), fileBefore);
     QCOMPARE(entriesOf(folder.path()), entriesBefore);

@@ -5,8 +5,8 @@
 #include "FaultSupport.h"
 
 #include "app/Controls.h"
-#include "history/ImageHistoryManager.h"
 #include "app/PictureFolder.h"
+#include "history/ImageHistoryManager.h"
 #include "recipes/PictureRecipe.h"
 
 #include <QMessageBox>

@@ -93,14 +93,15 @@ void addSetCases()
     QTest::newRow("no read permission") << QStringLiteral("no read permission")
                                         << QStringLiteral("Cannot open file \"%1/b-locked.bmp\". Permission denied")
                                         << 0 << false;
-    QTest::newRow("text file") << QStringLiteral("text file")
-                               << QStringLiteral("%1/b-notes.txt: Unknown image format") << 0 << false;
+    QTest::newRow("text file") << QStringLiteral("text file") << QStringLiteral("%1/b-notes.txt: Unknown image format")
+                               << 0 << false;
     QTest::newRow("truncated image") << QStringLiteral("truncated image")
                                      << QStringLiteral("%1/b-cut.bmp: Invalid BMP file: the pixel data is truncated (")
                                      << 0 << false;
-    QTest::newRow("oversized image")
-        << QStringLiteral("oversized image")
-        << QStringLiteral("%1/b-huge.bmp: Invalid BMP file: the picture is too large (100000 x 5)") << 0 << false;
+    QTest::newRow("oversized image") << QStringLiteral("oversized image")
+                                     << QStringLiteral(
+                                            "%1/b-huge.bmp: Invalid BMP file: the picture is too large (100000 x 5)")
+                                     << 0 << false;
 }
 
 //! Why a kind cannot be tried here, or null.

@@ -57,8 +57,8 @@ void expectInvariants(const TImageHistoryManager& h, const std::string& where)
 
 struct SequenceCase
 {
-    const char* ops; //!< S = Save (the n-th Save stores tag n), U = Undo, R = Redo, C = Clear
-    int index;       //!< current index afterwards
+    const char* ops;       //!< S = Save (the n-th Save stores tag n), U = Undo, R = Redo, C = Clear
+    int index;             //!< current index afterwards
     std::vector<int> tags; //!< the stored versions afterwards, oldest first
 };
 
@@ -68,8 +68,7 @@ void PrintTo(const SequenceCase& c, std::ostream* os)
 }
 
 class HistorySequence : public testing::TestWithParam<SequenceCase>
-{
-};
+{ };
 
 TEST_P(HistorySequence, EndsInTheExpectedState)
 {
@@ -97,19 +96,18 @@ TEST_P(HistorySequence, EndsInTheExpectedState)
         EXPECT_EQ(tagOf(h.GetAt(i)), c.tags[static_cast<std::size_t>(i)]) << "entry " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StateTable, HistorySequence,
-    testing::Values(SequenceCase{"", -1, {}}, SequenceCase{"URUR", -1, {}}, SequenceCase{"C", -1, {}},
-                    SequenceCase{"S", 0, {1}}, SequenceCase{"SUUR", 0, {1}},
-                    SequenceCase{"SSS", 2, {1, 2, 3}}, SequenceCase{"SSSR", 2, {1, 2, 3}},
-                    SequenceCase{"SSSUU", 0, {1, 2, 3}}, SequenceCase{"SSSUUU", 0, {1, 2, 3}},
-                    SequenceCase{"SSSUUR", 1, {1, 2, 3}}, SequenceCase{"SSSUURRR", 2, {1, 2, 3}},
-                    // Saving inside the history drops what followed the current version.
-                    SequenceCase{"SSSUUS", 1, {1, 4}}, SequenceCase{"SSSUS", 2, {1, 2, 4}},
-                    SequenceCase{"SSSURS", 3, {1, 2, 3, 4}},
-                    SequenceCase{"SSSUUSUS", 1, {1, 5}},
-                    SequenceCase{"SSC", -1, {}}, SequenceCase{"SSSUUC", -1, {}},
-                    SequenceCase{"SSCS", 0, {3}}, SequenceCase{"SSCUR", -1, {}}));
+INSTANTIATE_TEST_SUITE_P(StateTable, HistorySequence,
+                         testing::Values(SequenceCase{"", -1, {}}, SequenceCase{"URUR", -1, {}},
+                                         SequenceCase{"C", -1, {}}, SequenceCase{"S", 0, {1}},
+                                         SequenceCase{"SUUR", 0, {1}}, SequenceCase{"SSS", 2, {1, 2, 3}},
+                                         SequenceCase{"SSSR", 2, {1, 2, 3}}, SequenceCase{"SSSUU", 0, {1, 2, 3}},
+                                         SequenceCase{"SSSUUU", 0, {1, 2, 3}}, SequenceCase{"SSSUUR", 1, {1, 2, 3}},
+                                         SequenceCase{"SSSUURRR", 2, {1, 2, 3}},
+                                         // Saving inside the history drops what followed the current version.
+                                         SequenceCase{"SSSUUS", 1, {1, 4}}, SequenceCase{"SSSUS", 2, {1, 2, 4}},
+                                         SequenceCase{"SSSURS", 3, {1, 2, 3, 4}}, SequenceCase{"SSSUUSUS", 1, {1, 5}},
+                                         SequenceCase{"SSC", -1, {}}, SequenceCase{"SSSUUC", -1, {}},
+                                         SequenceCase{"SSCS", 0, {3}}, SequenceCase{"SSCUR", -1, {}}));
 
 TEST(HistoryCopies, StoredVersionIsAPrivateFullCopy)
 {
@@ -293,7 +291,7 @@ TEST(HistoryBound, NearestKeptAncestorIsTheLatestKeptVersionItContinues)
     h.Save(picture, recipeOfSteps(2)); // 1
     recipes::PictureRecipe other = recipeOfSteps(2);
     other.seed = 9;
-    h.Save(picture, other);            // 2: another cluster
+    h.Save(picture, other); // 2: another cluster
     recipes::PictureRecipe branch = recipeOfSteps(1);
     branch.steps.emplace_back(recipes::ForegroundPixels{5});
     h.Save(picture, branch);           // 3: version 0 and another step

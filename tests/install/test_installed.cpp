@@ -6,9 +6,9 @@
 // user's folders cannot be made. The script checks afterwards that the installed tree is unchanged.
 #include "WindowFixture.h"
 
-#include "presets/IniPresets.h"
 #include "app/Language.h"
 #include "folders/ProgramFiles.h"
+#include "presets/IniPresets.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -79,10 +79,12 @@ void TestInstalled::start(const QString& home)
     m_errors.clear();
     m_startMessages.clear();
     gui::setErrorReporter([this](const QString& text) { m_errors << text; });
-    ModalCloser<QMessageBox> closer([this](QMessageBox* box) {
-        m_startMessages << box->text();
-        box->accept();
-    }, 1000);
+    ModalCloser<QMessageBox> closer(
+        [this](QMessageBox* box) {
+            m_startMessages << box->text();
+            box->accept();
+        },
+        1000);
     FrmMain = new TFrmMain;
     m_window = FrmMain;
     FrmAddNoiseBackGround = new TFrmAddNoiseBackGround(m_window);
@@ -165,7 +167,8 @@ void TestInstalled::aSecondStartReadsWhatTheUserKept()
 {
     QVERIFY2(!m_home.isEmpty(), "runs after savesGoToTheUsersFolders");
     const QString sets = m_home + QStringLiteral("/.local/share/ovix/");
-    for (const QString& set : {QStringLiteral("etoilesOvix-mes-etoiles"), QStringLiteral("etoilesAvantPlan-grossesEtoiles-1")}) {
+    for (const QString& set :
+         {QStringLiteral("etoilesOvix-mes-etoiles"), QStringLiteral("etoilesAvantPlan-grossesEtoiles-1")}) {
         QVERIFY(QDir().mkpath(sets + set));
         TBitmap32 sprite(5, 5);
         sprite.Clear(Color32(40, 40, 40));
@@ -179,7 +182,8 @@ void TestInstalled::aSecondStartReadsWhatTheUserKept()
 
     QVERIFY(items(m_window->ComboBoxExempleOvix).contains(QString::fromUtf8("Essai installé")));
     QCOMPARE(items(m_window->ComboBoxTypeEtoilesOvix),
-             (QStringList{"etoilesOvix-couleur-1", QString::fromUtf8("etoilesOvix-noir&blanc-2"), "etoilesOvix-mes-etoiles"}));
+             (QStringList{"etoilesOvix-couleur-1", QString::fromUtf8("etoilesOvix-noir&blanc-2"),
+                          "etoilesOvix-mes-etoiles"}));
     QCOMPARE(items(m_window->ComboBoxTypeEtoilesAvantPlan),
              (QStringList{kNoForegroundSet, "etoilesAvantPlan-grossesEtoiles-1", "etoilesAvantPlan-petitesEtoiles-1"}));
 
@@ -187,7 +191,8 @@ void TestInstalled::aSecondStartReadsWhatTheUserKept()
     m_window->RadioButtonRealiste->click();
     pickText(m_window->ComboBoxTypeEtoilesOvix, QStringLiteral("etoilesOvix-mes-etoiles"));
     QCOMPARE(m_errors, QStringList());
-    QCOMPARE(QString::fromStdString(m_window->shape3d->CurrentBmpOvixPath), sets + QStringLiteral("etoilesOvix-mes-etoiles"));
+    QCOMPARE(QString::fromStdString(m_window->shape3d->CurrentBmpOvixPath),
+             sets + QStringLiteral("etoilesOvix-mes-etoiles"));
     pickText(m_window->ComboBoxTypeEtoilesAvantPlan, QStringLiteral("etoilesAvantPlan-grossesEtoiles-1"));
     QCOMPARE(m_errors, QStringList());
     QVERIFY(m_window->ButtonAddEtoileAvantPlan->isEnabled());

@@ -66,8 +66,8 @@ inline Scene smallScene(int width = 96, int height = 64, bool noise = false, dou
     add(48.6, 30.2, makeStar(0.60f, photo::PhotoPhase::horizontalBranch, 1.7f, 11000.0f));
     add(-12.0, 30.0, makeStar(0.70f, photo::PhotoPhase::mainSequence, 0.0f, 5500.0f));
     photo::PhotoRenderer renderer;
-    renderer.renderLinear(photo::PhotoScene{s.x.data(), s.y.data(), s.stars.data(), s.stars.size()}, s.params, 7,
-                          width, height, 1, s.image);
+    renderer.renderLinear(photo::PhotoScene{s.x.data(), s.y.data(), s.stars.data(), s.stars.size()}, s.params, 7, width,
+                          height, 1, s.image);
     return s;
 }
 

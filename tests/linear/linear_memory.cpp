@@ -5,8 +5,8 @@
 // draws stars spread at random over a width x height picture (with the default noise), writes
 // the FITS (with the star table) and prints the time of each step. --no-write stops after the
 // drawing, so that the two peaks tell what the writing adds.
-#include "render/LinearFiles.h"
 #include "LinearFixture.h"
+#include "render/LinearFiles.h"
 #include "render/StarCatalogue.h"
 
 #include <QString>

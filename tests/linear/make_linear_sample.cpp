@@ -3,8 +3,8 @@
 // Writes a small photographic picture with noise, as FITS with its star table, and its catalogue
 // as CSV and FITS, into the folder named on the command line: the files docs/check_photometry.py
 // is run on.
-#include "render/LinearFiles.h"
 #include "LinearFixture.h"
+#include "render/LinearFiles.h"
 #include "render/StarCatalogue.h"
 
 #include <QString>

@@ -3,8 +3,8 @@
 // ovix-render's photographic FITS as a user gets it, read back through CFITSIO: every isolated star
 // of its catalogue where the catalogue says, with the light it says; fitsverify's verdict; a picture
 // drawn band by band, noise on, the same as drawn whole.
-#include "render/LinearFiles.h"
 #include "TempDir.h"
+#include "render/LinearFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -114,9 +114,11 @@ TEST(LinearCli, FitsHoldsEachCatalogueStarWhereAndAsBrightAsItSays)
     TempDir dir("linear-cli");
     const std::string picture = dir.file("cluster.fits");
     const std::string table = dir.file("stars.fits");
-    const Ran run = render({"--mode", "photo", "--camera-noise", "off", "--stars", "150", "--seed", "12", "--size",
-                            "400x300", "--zoom", "8", "--seeing", "2", "--sky", "25", "--exposure", "10", "--threads",
-                            "2", "--stars-table", "--catalogue", q(table), "-o", q(picture)});
+    const Ran run =
+        render({"--mode",     "photo",   "--camera-noise", "off", "--stars",       "150",         "--seed", "12",
+                "--size",     "400x300", "--zoom",         "8",   "--seeing",      "2",           "--sky",  "25",
+                "--exposure", "10",      "--threads",      "2",   "--stars-table", "--catalogue", q(table), "-o",
+                q(picture)});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     for (const std::string& path : {picture, table}) {
         const auto [code, output] = fitsverify(path);
@@ -196,7 +198,8 @@ TEST(LinearCli, FitsHoldsEachCatalogueStarWhereAndAsBrightAsItSays)
     double listed = 0.0;
     double nearEdge = 0.0;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const double margin = std::min({x[i] - 0.5, static_cast<double>(w) + 0.5 - x[i], y[i] - 0.5, static_cast<double>(h) + 0.5 - y[i]});
+        const double margin = std::min(
+            {x[i] - 0.5, static_cast<double>(w) + 0.5 - x[i], y[i] - 0.5, static_cast<double>(h) + 0.5 - y[i]});
         if (margin > 15)
             listed += flux[i];
         else if (margin > -15)
@@ -211,10 +214,13 @@ TEST(LinearCli, FitsHoldsEachCatalogueStarWhereAndAsBrightAsItSays)
 TEST(LinearCli, BandsOfAnyHeightGiveTheWholePicture)
 {
     TempDir dir("linear-bands");
-    const QStringList cluster = {"--mode", "photo", "--stars", "3000", "--seed", "5", "--size", "200x150",
-                                 "--spikes", "on", "--no-recipe"};
+    const QStringList cluster = {"--mode", "photo",   "--stars",  "3000", "--seed",     "5",
+                                 "--size", "200x150", "--spikes", "on",   "--no-recipe"};
     ASSERT_EQ(render(cluster + QStringList{"--threads", "1", "-o", q(dir.file("whole.fits"))}).status, 0);
-    ASSERT_EQ(render(cluster + QStringList{"--threads", "2", "-o", q(dir.file("bands.fits"))}, {"OVIX_RENDER_BAND_ROWS=7"}).status, 0);
+    ASSERT_EQ(
+        render(cluster + QStringList{"--threads", "2", "-o", q(dir.file("bands.fits"))}, {"OVIX_RENDER_BAND_ROWS=7"})
+            .status,
+        0);
     ASSERT_EQ(render(cluster + QStringList{"--camera-noise", "off", "-o", q(dir.file("quiet.fits"))}).status, 0);
     Fits whole(dir.file("whole.fits"));
     Fits bands(dir.file("bands.fits"));
@@ -232,12 +238,14 @@ TEST(LinearCli, BandsOfAnyHeightGiveTheWholePicture)
 TEST(LinearCli, TurntableOfFitsPicturesAndItsSlices)
 {
     TempDir dir("linear-frames");
-    const QStringList cluster = {"--mode", "photo", "--stars", "2000", "--seed", "4", "--size", "96x64", "--frames", "3",
-                                 "--turn", "0,120,0"};
-    ASSERT_EQ(render(cluster + QStringList{"--catalogue", q(dir.file("s-%d.csv")), "-o", q(dir.file("f-%02d.fits"))}).status, 0);
+    const QStringList cluster = {"--mode", "photo", "--stars",  "2000", "--seed", "4",
+                                 "--size", "96x64", "--frames", "3",    "--turn", "0,120,0"};
+    ASSERT_EQ(
+        render(cluster + QStringList{"--catalogue", q(dir.file("s-%d.csv")), "-o", q(dir.file("f-%02d.fits"))}).status,
+        0);
     ASSERT_EQ(render(cluster + QStringList{"--first-frame", "2", "-o", q(dir.file("slice-%d.fits"))}).status, 0);
-    for (const char* name : {"f-00.fits", "f-01.fits", "f-02.fits", "f-00.json", "f-02.json", "s-0.csv", "s-2.csv",
-                             "slice-2.fits"})
+    for (const char* name :
+         {"f-00.fits", "f-01.fits", "f-02.fits", "f-00.json", "f-02.json", "s-0.csv", "s-2.csv", "slice-2.fits"})
         EXPECT_TRUE(QFile::exists(q(dir.file(name)))) << name;
     EXPECT_FALSE(QFile::exists(q(dir.file("slice-1.fits"))));
     Fits first(dir.file("f-00.fits"));

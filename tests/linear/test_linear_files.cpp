@@ -3,10 +3,10 @@
 // The linear picture's files read back by the libraries astronomers' tools are built on: the FITS
 // picture and star table through CFITSIO (and checked by fitsverify), the TIFF through libtiff and
 // the 16-bit PNG through Qt, and every format left untouched by a write that fails.
-#include "render/LinearFiles.h"
 #include "LinearFixture.h"
-#include "render/StarCatalogue.h"
 #include "TempDir.h"
+#include "render/LinearFiles.h"
+#include "render/StarCatalogue.h"
 
 #include <QFile>
 #include <QImage>
@@ -105,8 +105,8 @@ std::pair<int, QString> fitsverify(const std::string& path)
 }
 
 // An ASCII recipe over several lines, and one with a letter outside ASCII and a quote.
-const QByteArray kAsciiRecipe = "{\n  \"mode\": \"photo\",\n  \"seeing\": 2.5,\n  \"note\": \"it's long: " +
-                                QByteArray(200, 'x') + "\"\n}\n";
+const QByteArray kAsciiRecipe =
+    "{\n  \"mode\": \"photo\",\n  \"seeing\": 2.5,\n  \"note\": \"it's long: " + QByteArray(200, 'x') + "\"\n}\n";
 const QByteArray kUtf8Recipe = QByteArray("{\"name\": \"amas \xc3\xa9toil\xc3\xa9\", \"it's\": 1}\n");
 
 } // namespace
@@ -135,7 +135,7 @@ TEST(LinearFits, PixelsHeaderAndOrientationReadBackThroughCfitsio)
         for (long row = 1; row <= h; ++row)
             for (long col = 1; col <= w; ++col)
                 wrong += data[static_cast<std::size_t>((p * h + row - 1) * w + col - 1)] !=
-                         (*planes[p])[static_cast<std::size_t>((h - row) * w + col - 1)];
+                    (*planes[p])[static_cast<std::size_t>((h - row) * w + col - 1)];
     EXPECT_EQ(wrong, 0u);
 
     int bitpix = 0;
@@ -257,7 +257,8 @@ TEST(LinearFits, FitsverifyFindsNoErrorOrWarning)
     for (const std::string& path : {picture, utf8, table}) {
         const auto [code, output] = fitsverify(path);
         EXPECT_EQ(code, 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("Verification found 0 warning(s) and 0 error(s)."))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Verification found 0 warning(s) and 0 error(s).")))
+            << output.toStdString();
     }
 }
 
@@ -378,16 +379,17 @@ TEST(LinearPng, SixteenBitLinearAndStretchedReadBackThroughQt)
             const QRgba64 c = reinterpret_cast<const QRgba64*>(back.constScanLine(y))[x];
             const std::size_t at = static_cast<std::size_t>(y * s.width + x);
             wrong += c.red() != linear::linearCode(s.image.r[at], 10.0, 400.0) ||
-                     c.green() != linear::linearCode(s.image.g[at], 10.0, 400.0) ||
-                     c.blue() != linear::linearCode(s.image.b[at], 10.0, 400.0);
+                c.green() != linear::linearCode(s.image.g[at], 10.0, 400.0) ||
+                c.blue() != linear::linearCode(s.image.b[at], 10.0, 400.0);
         }
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(linear::linearCode(5.0, 10.0, 400.0), 0);
     EXPECT_EQ(linear::linearCode(1e9, 10.0, 400.0), 65535);
     EXPECT_EQ(linear::linearCode(205.0, 10.0, 400.0), 32768);
-    EXPECT_EQ(linear::whiteLevel(s.image, {}), std::max({*std::max_element(s.image.r.begin(), s.image.r.end()),
-                                                        *std::max_element(s.image.g.begin(), s.image.g.end()),
-                                                        *std::max_element(s.image.b.begin(), s.image.b.end())}));
+    EXPECT_EQ(linear::whiteLevel(s.image, {}),
+              std::max({*std::max_element(s.image.r.begin(), s.image.r.end()),
+                        *std::max_element(s.image.g.begin(), s.image.g.end()),
+                        *std::max_element(s.image.b.begin(), s.image.b.end())}));
 
     // Stretched: the 8-bit picture's stretch at 16 bits, so its top byte is the 8-bit picture's
     // within one step (which the 8-bit tables' rounding takes).

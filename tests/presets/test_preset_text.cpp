@@ -31,8 +31,7 @@ void PrintTo(const SaveCase& c, std::ostream* os)
 }
 
 class PresetText : public testing::TestWithParam<SaveCase>
-{
-};
+{ };
 
 TEST_P(PresetText, OnlyTheSavedSectionChanges)
 {
@@ -63,12 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Sélection...]\nNbrEtoiles=1000\nDiametre=9\nZoom=4500\nEtalement=70\n"
                  "\n"
                  "[Style M13]\nNbrEtoiles=60000\nDiametre=8\nZoom=5000\nEtalement=80\n"},
-        SaveCase{"sections without blank lines between them stay so",
-                 "[A]\nNbrEtoiles=5\n[B]\nZoom=6\n", "C",
+        SaveCase{"sections without blank lines between them stay so", "[A]\nNbrEtoiles=5\n[B]\nZoom=6\n", "C",
                  "[A]\nNbrEtoiles=5\n[B]\nZoom=6\n[C]\nNbrEtoiles=1000\nDiametre=9\nZoom=4500\nEtalement=70\n"},
-        SaveCase{"Windows line endings and a byte-order mark are kept",
-                 "\xEF\xBB\xBF[A]\r\nZoom=6\r\n\r\n[B]\r\nZoom=7\r\n", "B",
-                 "\xEF\xBB\xBF[A]\r\nZoom=6\r\n\r\n[B]\r\nZoom=4500\r\nNbrEtoiles=1000\r\nDiametre=9\r\nEtalement=70\r\n"},
+        SaveCase{
+            "Windows line endings and a byte-order mark are kept", "\xEF\xBB\xBF[A]\r\nZoom=6\r\n\r\n[B]\r\nZoom=7\r\n",
+            "B",
+            "\xEF\xBB\xBF[A]\r\nZoom=6\r\n\r\n[B]\r\nZoom=4500\r\nNbrEtoiles=1000\r\nDiametre=9\r\nEtalement=70\r\n"},
         SaveCase{"blanks around names and values, comments and blank lines kept",
                  "; mes presets\n\n[ A ]\n  nbretoiles = 5  \n# petit\nZoom =6\n\n\n; fin\n[B]\nZoom=7\n", "a",
                  "; mes presets\n\n[ A ]\n  nbretoiles = 1000\n# petit\nZoom =4500\nDiametre=9\nEtalement=70\n\n\n"
@@ -96,10 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
 // their fallbacks, numbers read as the window reads them, values limited to the bars' ranges.
 TEST(PresetPositions, AsTheWindowsBarsTakeThem)
 {
-    const presets::PresetFile file = presets::PresetFile::fromText(
-        "[Loin]\nNbrEtoiles=20000000\nDiametre=0\nZoom=+2500\nEtalement= 401 \n"
-        "[Partiel]\nDiametre=40\n"
-        "[Abîmé]\nNbrEtoiles=1e5\n");
+    const presets::PresetFile file =
+        presets::PresetFile::fromText("[Loin]\nNbrEtoiles=20000000\nDiametre=0\nZoom=+2500\nEtalement= 401 \n"
+                                      "[Partiel]\nDiametre=40\n"
+                                      "[Abîmé]\nNbrEtoiles=1e5\n");
     EXPECT_EQ(presets::presetPositions(file, "Loin"), (std::array<int, 4>{100000, 1, 2500, 400}));
     EXPECT_EQ(presets::presetPositions(file, "partiel"), (std::array<int, 4>{30000, 40, 4000, 66}));
     EXPECT_EQ(presets::presetPositions(file, "Absent"), (std::array<int, 4>{30000, 13, 4000, 66}));

@@ -110,8 +110,7 @@ void PrintTo(const DrawCase& c, std::ostream* os)
 }
 
 class Bitmap32DrawTo : public testing::TestWithParam<DrawCase>
-{
-};
+{ };
 
 // Every destination pixel inside the overlap takes the source's value, every other one keeps
 // its own; checked against a pixel-by-pixel reference.
@@ -141,17 +140,16 @@ TEST_P(Bitmap32DrawTo, CopiesTheOverlapOnly)
 
 INSTANTIATE_TEST_SUITE_P(Offsets, Bitmap32DrawTo,
                          testing::Values(DrawCase{3, 2, 0, 0}, DrawCase{3, 2, 1, 1}, DrawCase{3, 2, -1, -1},
-                                         DrawCase{3, 2, 3, 3},     // only the top-left corner lands
-                                         DrawCase{3, 2, -2, 3},    // one column, one row
-                                         DrawCase{3, 2, 5, 0},     // just past the right edge
-                                         DrawCase{3, 2, -3, 0},    // just past the left edge
-                                         DrawCase{3, 2, 0, -2},    // just above
-                                         DrawCase{5, 2, 0, 1},     // full rows: one block copy
-                                         DrawCase{5, 6, 0, -1},    // full rows, taller than dst
-                                         DrawCase{7, 6, -1, -1},   // covers dst entirely
-                                         DrawCase{0, 0, 1, 1},     // empty source
-                                         DrawCase{3, 2, INT_MAX, INT_MAX},
-                                         DrawCase{3, 2, INT_MIN, INT_MIN}));
+                                         DrawCase{3, 2, 3, 3},   // only the top-left corner lands
+                                         DrawCase{3, 2, -2, 3},  // one column, one row
+                                         DrawCase{3, 2, 5, 0},   // just past the right edge
+                                         DrawCase{3, 2, -3, 0},  // just past the left edge
+                                         DrawCase{3, 2, 0, -2},  // just above
+                                         DrawCase{5, 2, 0, 1},   // full rows: one block copy
+                                         DrawCase{5, 6, 0, -1},  // full rows, taller than dst
+                                         DrawCase{7, 6, -1, -1}, // covers dst entirely
+                                         DrawCase{0, 0, 1, 1},   // empty source
+                                         DrawCase{3, 2, INT_MAX, INT_MAX}, DrawCase{3, 2, INT_MIN, INT_MIN}));
 
 TEST(Bitmap32, DrawToEmptyDestination)
 {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,7 +25,10 @@ constexpr TColor32 kD = Color32(0xA0, 0xB0, 0xC0);
 constexpr TColor32 kE = Color32(0xD0, 0xE0, 0xF0);
 constexpr TColor32 kF = Color32(0x01, 0x02, 0x03);
 
-constexpr TColor32 withAlpha(TColor32 c, int a) { return (c & 0x00FFFFFFu) | (TColor32(a) << 24); }
+constexpr TColor32 withAlpha(TColor32 c, int a)
+{
+    return (c & 0x00FFFFFFu) | (TColor32(a) << 24);
+}
 
 Bytes bgr(std::initializer_list<TColor32> pixels)
 {
@@ -76,7 +79,10 @@ struct ReadCase
     std::vector<TColor32> expected; // top row first
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 Recipe recipe3x2(std::uint32_t headerSize, std::uint16_t bitCount, std::uint32_t compression = 0)
 {
@@ -111,21 +117,23 @@ std::vector<ReadCase> readCases()
         cases.push_back({"CoreHeaderRgb24", build(s), 3, 2, opaque});
     }
     {
-        const std::vector<TColor32> px = {withAlpha(kA, 0), withAlpha(kB, 0x80), withAlpha(kC, 0xFF),
-                                          withAlpha(kD, 0x01), withAlpha(kE, 0), withAlpha(kF, 0x40)};
+        const std::vector<TColor32> px = {withAlpha(kA, 0),    withAlpha(kB, 0x80), withAlpha(kC, 0xFF),
+                                          withAlpha(kD, 0x01), withAlpha(kE, 0),    withAlpha(kF, 0x40)};
         Recipe s = recipe3x2(40, 32);
         s.rows = {u32s({px[3], px[4], px[5]}), u32s({px[0], px[1], px[2]})};
         cases.push_back({"Rgb32BasicHeaderKeepsAlpha", build(s), 3, 2, px});
     }
     { // alpha bytes all 0 in a file without an alpha mask: meant to be opaque
         Recipe s = recipe3x2(40, 32);
-        s.rows = {u32s({kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu}), u32s({kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu})};
+        s.rows = {u32s({kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu}),
+                  u32s({kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu})};
         cases.push_back({"Rgb32BasicHeaderAllZeroAlphaLoadsOpaque", build(s), 3, 2, opaque});
     }
     {
         Recipe s = recipe3x2(52, 32, 3);
         s.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
-        s.rows = {u32s({kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu}), u32s({kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu})};
+        s.rows = {u32s({kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu}),
+                  u32s({kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu})};
         cases.push_back({"BitFieldsV2HeaderAllZeroAlphaLoadsOpaque", build(s), 3, 2, opaque});
     }
     { // masks stored right behind a basic header; the free top byte still carries alpha
@@ -136,14 +144,16 @@ std::vector<ReadCase> readCases()
         cases.push_back({"BitFieldsMasksBehindBasicHeader", build(s), 3, 2, px});
     }
     { // an alpha mask is taken at its word: all-zero alpha stays transparent
-        const std::vector<TColor32> px = {kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu, kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu};
+        const std::vector<TColor32> px = {kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu,
+                                          kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu};
         Recipe s = recipe3x2(108, 32, 3);
         s.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
         s.rows = {u32s({px[3], px[4], px[5]}), u32s({px[0], px[1], px[2]})};
         cases.push_back({"V4AlphaMaskKeepsAllZeroAlpha", build(s), 3, 2, px});
     }
     {
-        const std::vector<TColor32> px = {withAlpha(kA, 0x11), withAlpha(kB, 0), kC, withAlpha(kD, 0xFE), kE, withAlpha(kF, 0)};
+        const std::vector<TColor32> px = {withAlpha(kA, 0x11), withAlpha(kB, 0), kC, withAlpha(kD, 0xFE), kE,
+                                          withAlpha(kF, 0)};
         Recipe s = recipe3x2(124, 32, 3);
         s.height = -2;
         s.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
@@ -160,7 +170,8 @@ std::vector<ReadCase> readCases()
         cases.push_back({"ZeroAlphaMaskKeepsAlphaBytes" + std::to_string(headerSize), build(s), 3, 2, px});
     }
     for (const std::uint32_t headerSize : {56u, 108u, 124u}) {
-        const std::vector<TColor32> px = {kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu, kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu};
+        const std::vector<TColor32> px = {kA & 0xFFFFFFu, kB & 0xFFFFFFu, kC & 0xFFFFFFu,
+                                          kD & 0xFFFFFFu, kE & 0xFFFFFFu, kF & 0xFFFFFFu};
         Recipe s = recipe3x2(headerSize, 32, 3);
         s.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
         s.rows = {u32s({px[3], px[4], px[5]}), u32s({px[0], px[1], px[2]})};
@@ -169,7 +180,7 @@ std::vector<ReadCase> readCases()
     { // stored bytes R, G, B, A
         auto rgba = [](TColor32 c) {
             return std::uint32_t(RedComponent(c)) | std::uint32_t(GreenComponent(c)) << 8 |
-                   std::uint32_t(BlueComponent(c)) << 16 | std::uint32_t(AlphaComponent(c)) << 24;
+                std::uint32_t(BlueComponent(c)) << 16 | std::uint32_t(AlphaComponent(c)) << 24;
         };
         const std::vector<TColor32> px = {withAlpha(kA, 0), withAlpha(kB, 0x80), kC, kD, withAlpha(kE, 3), kF};
         Recipe s = recipe3x2(40, 32, 6);
@@ -184,14 +195,20 @@ std::vector<ReadCase> readCases()
         const std::uint32_t half = 512u; // 512 * 255 / 1023 = 127.6
         s.rows = {u32s({0xC0000000u, full << 20, full << 10}),
                   u32s({full, half << 20 | half << 10 | half, 0xC0000000u | 0x3FFFFFFFu})};
-        cases.push_back({"BitFieldsTenBitChannels", build(s), 3, 2,
+        cases.push_back({"BitFieldsTenBitChannels",
+                         build(s),
+                         3,
+                         2,
                          {Color32(0, 0, 255), Color32(128, 128, 128), Color32(255, 255, 255), Color32(0, 0, 0),
                           Color32(255, 0, 0), Color32(0, 255, 0)}});
     }
     { // 6 bytes of pixels and 2 of padding per row; the top bit is unused
         Recipe s = recipe3x2(40, 16);
         s.rows = {u16s({0x001Fu, 0x8000u | (16u << 10 | 16u << 5 | 16u), 0x0000u}), u16s({0x7FFFu, 0x7C00u, 0x03E0u})};
-        cases.push_back({"Rgb16Is555", build(s), 3, 2,
+        cases.push_back({"Rgb16Is555",
+                         build(s),
+                         3,
+                         2,
                          {Color32(255, 255, 255), Color32(255, 0, 0), Color32(0, 255, 0), Color32(0, 0, 255),
                           Color32(132, 132, 132), Color32(0, 0, 0)}});
     }
@@ -199,7 +216,10 @@ std::vector<ReadCase> readCases()
         Recipe s = recipe3x2(40, 16, 3);
         s.masks = {0xF800u, 0x07E0u, 0x001Fu};
         s.rows = {u16s({0x001Fu, 0x0400u, 0x0000u}), u16s({0xFFFFu, 0xF800u, 0x07E0u})};
-        cases.push_back({"BitFields565", build(s), 3, 2,
+        cases.push_back({"BitFields565",
+                         build(s),
+                         3,
+                         2,
                          {Color32(255, 255, 255), Color32(255, 0, 0), Color32(0, 255, 0), Color32(0, 0, 255),
                           Color32(0, 130, 0), Color32(0, 0, 0)}});
     }
@@ -207,7 +227,10 @@ std::vector<ReadCase> readCases()
         Recipe s = recipe3x2(108, 16, 3);
         s.masks = {0x7C00u, 0x03E0u, 0x001Fu, 0x8000u};
         s.rows = {u16s({0x801Fu, 0x001Fu, 0x0000u}), u16s({0xFC00u, 0x7C00u, 0xFFFFu})};
-        cases.push_back({"V4Argb1555", build(s), 3, 2,
+        cases.push_back({"V4Argb1555",
+                         build(s),
+                         3,
+                         2,
                          {Color32(255, 0, 0), Color32(255, 0, 0, 0), Color32(255, 255, 255), Color32(0, 0, 255),
                           Color32(0, 0, 255, 0), Color32(0, 0, 0, 0)}});
     }
@@ -248,8 +271,7 @@ std::vector<ReadCase> readCases()
 }
 
 class BmpRead : public testing::TestWithParam<ReadCase>
-{
-};
+{ };
 
 TEST_P(BmpRead, DecodesEveryPixel)
 {
@@ -277,7 +299,10 @@ struct BrokenCase
     std::string message; // a part of the error's text
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrokenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 Bytes validRgb24()
 {
@@ -340,8 +365,7 @@ std::vector<BrokenCase> brokenCases()
 }
 
 class BmpBroken : public testing::TestWithParam<BrokenCase>
-{
-};
+{ };
 
 TEST_P(BmpBroken, FailsClearlyAndLeavesTheBitmapAlone)
 {

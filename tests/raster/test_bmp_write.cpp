@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Writing 32-bit BMP files and reading them back.
-#include "raster/BmpCodec.h"
-#include "raster/ImageFile.h"
 #include "Permissions.h"
 #include "TempDirTest.h"
+#include "raster/BmpCodec.h"
+#include "raster/ImageFile.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +23,32 @@ using Bytes = std::vector<std::uint8_t>;
 std::uint32_t u32At(const Bytes& b, std::size_t at)
 {
     return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
+        std::uint32_t(b[at + 3]) << 24;
 }
 
-std::uint32_t u16At(const Bytes& b, std::size_t at) { return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8; }
+std::uint32_t u16At(const Bytes& b, std::size_t at)
+{
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8;
+}
 
-Bytes asBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes asBytes(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 //! A 3 x 2 picture with every kind of alpha, 0 included.
 void fillSample(TBitmap32& bmp)
 {
     bmp.SetSize(3, 2);
-    const TColor32 px[] = {Color32(1, 2, 3, 0), Color32(4, 5, 6, 0x80), Color32(7, 8, 9, 255),
+    const TColor32 px[] = {Color32(1, 2, 3, 0),    Color32(4, 5, 6, 0x80), Color32(7, 8, 9, 255),
                            Color32(10, 11, 12, 1), Color32(13, 14, 15, 0), Color32(16, 17, 18, 0xFE)};
     std::memcpy(bmp.Bits(), px, sizeof px);
 }
 
 std::vector<TColor32> pixelsOf(const TBitmap32& bmp)
 {
-    return bmp.Empty() ? std::vector<TColor32>{} : std::vector<TColor32>(bmp.Bits(), bmp.Bits() + bmp.Width() * bmp.Height());
+    return bmp.Empty() ? std::vector<TColor32>{}
+                       : std::vector<TColor32>(bmp.Bits(), bmp.Bits() + bmp.Width() * bmp.Height());
 }
 
 TEST(BmpWrite, HeaderFieldsAndPixelBytes)
@@ -61,12 +68,24 @@ TEST(BmpWrite, HeaderFieldsAndPixelBytes)
         std::uint32_t value;
     };
     const Field fields[] = {
-        {"file size", 2, 4, 146},      {"reserved", 6, 4, 0},          {"pixel offset", 10, 4, 122},
-        {"header size", 14, 4, 108},   {"width", 18, 4, 3},            {"height (bottom-up)", 22, 4, 2},
-        {"planes", 26, 2, 1},          {"bits per pixel", 28, 2, 32},  {"compression", 30, 4, 3},
-        {"image size", 34, 4, 24},     {"x resolution", 38, 4, 0},     {"y resolution", 42, 4, 0},
-        {"colours used", 46, 4, 0},    {"important colours", 50, 4, 0}, {"red mask", 54, 4, 0x00FF0000u},
-        {"green mask", 58, 4, 0x0000FF00u}, {"blue mask", 62, 4, 0x000000FFu}, {"alpha mask", 66, 4, 0xFF000000u},
+        {"file size", 2, 4, 146},
+        {"reserved", 6, 4, 0},
+        {"pixel offset", 10, 4, 122},
+        {"header size", 14, 4, 108},
+        {"width", 18, 4, 3},
+        {"height (bottom-up)", 22, 4, 2},
+        {"planes", 26, 2, 1},
+        {"bits per pixel", 28, 2, 32},
+        {"compression", 30, 4, 3},
+        {"image size", 34, 4, 24},
+        {"x resolution", 38, 4, 0},
+        {"y resolution", 42, 4, 0},
+        {"colours used", 46, 4, 0},
+        {"important colours", 50, 4, 0},
+        {"red mask", 54, 4, 0x00FF0000u},
+        {"green mask", 58, 4, 0x0000FF00u},
+        {"blue mask", 62, 4, 0x000000FFu},
+        {"alpha mask", 66, 4, 0xFF000000u},
         {"colour space", 70, 4, 0x73524742u},
     };
     for (const Field& f : fields)
@@ -76,8 +95,8 @@ TEST(BmpWrite, HeaderFieldsAndPixelBytes)
 
     // The bottom row first, each pixel blue, green, red, alpha; no padding.
     const Bytes pixels(file.begin() + 122, file.end());
-    EXPECT_EQ(pixels, (Bytes{12, 11, 10, 1, 15, 14, 13, 0, 18, 17, 16, 0xFE, //
-                             3, 2, 1, 0, 6, 5, 4, 0x80, 9, 8, 7, 255}));
+    EXPECT_EQ(pixels, (Bytes{12, 11, 10, 1, 15, 14, 13, 0,    18, 17, 16, 0xFE, //
+                             3,  2,  1,  0, 6,  5,  4,  0x80, 9,  8,  7,  255}));
 }
 
 TEST(BmpWrite, TColor32MemoryOrderIsTheFileOrder)
@@ -157,8 +176,7 @@ TEST(BmpWrite, RefusesPicturesBeyondTheFormatsSizeFields)
 // Saving to disk
 
 class BmpSave : public TempDirTest
-{
-};
+{ };
 
 TEST_F(BmpSave, WritesTheEncodedBytesAndReadsBack)
 {
@@ -247,7 +265,8 @@ TEST_F(BmpSave, ReadOnlyFolderKeepsTheExistingTarget)
     const std::string file = path("locked/old.bmp");
     std::filesystem::create_directory(path("locked"));
     writeFile(file, Bytes{7, 7, 7});
-    std::filesystem::permissions(path("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(path("locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     TBitmap32 bmp(1, 1);
     try {
         imagefile::saveBmpFile(file, bmp);

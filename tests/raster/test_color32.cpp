@@ -18,7 +18,7 @@ TEST(Color32, PacksAndSplitsChannels)
         TColor32 packed;
     };
     const Case cases[] = {
-        {0, 0, 0, 255, 0xFF000000u},      {255, 255, 255, 255, 0xFFFFFFFFu}, {0x12, 0x34, 0x56, 0x78, 0x78123456u},
+        {0, 0, 0, 255, 0xFF000000u},     {255, 255, 255, 255, 0xFFFFFFFFu}, {0x12, 0x34, 0x56, 0x78, 0x78123456u},
         {250, 128, 114, 0, 0x00FA8072u}, {1, 0, 0, 0, 0x00010000u},
     };
     for (const Case& c : cases) {
@@ -50,7 +50,7 @@ TEST(Color32, RgbToHsvKnownColours)
         {0xFF00FF00u, 1.0f / 3.0f, 1.0f, 1.0f},
         {0xFF0000FFu, 2.0f / 3.0f, 1.0f, 1.0f},
         {0xFFFF0001u, 1.0f - 1.0f / (6.0f * 255.0f), 1.0f, 1.0f}, // just below a full turn
-        {0x00336699u, 7.0f / 12.0f, 2.0f / 3.0f, 0.6f},            // alpha plays no part
+        {0x00336699u, 7.0f / 12.0f, 2.0f / 3.0f, 0.6f},           // alpha plays no part
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.colour);
@@ -82,7 +82,7 @@ TEST(Color32, HsvToRgbUsesTheGivenAlpha)
     for (int a : {0, 1, 77, 254, 255})
         EXPECT_EQ(HSVtoRGB(0.0f, 1.0f, 1.0f, a), Color32(255, 0, 0, a));
     EXPECT_EQ(HSVtoRGB(0.0f, 0.0f, 0.5f), Color32(128, 128, 128, 255)); // 127.5 rounds to the even 128
-    EXPECT_EQ(HSVtoRGB(0.5f, 0.0f, 1.0f, 300), 0xFFFFFFFFu);             // alpha clamps into a byte
+    EXPECT_EQ(HSVtoRGB(0.5f, 0.0f, 1.0f, 300), 0xFFFFFFFFu);            // alpha clamps into a byte
     EXPECT_EQ(HSVtoRGB(0.5f, 0.0f, 1.0f, -4), 0x00FFFFFFu);
 }
 
@@ -96,13 +96,13 @@ TEST(Color32, HsvToRgbOutOfRangeInputsStayDefined)
         TColor32 expected;
     };
     const Case cases[] = {
-        {1.0f, 1.0f, 1.0f, Color32(255, 0, 0)},   // a full turn is red again
+        {1.0f, 1.0f, 1.0f, Color32(255, 0, 0)},         // a full turn is red again
         {-1.0f / 3.0f, 1.0f, 1.0f, Color32(0, 0, 255)}, // hue wraps from below
         {-1e-30f, 1.0f, 1.0f, Color32(255, 0, 0)},      // wraps to just below a full turn: still red
         {-std::numeric_limits<float>::denorm_min(), 1.0f, 1.0f, Color32(255, 0, 0)},
-        {0.0f, 2.0f, 1.0f, Color32(255, 0, 0)},   // saturation clamps at 1
+        {0.0f, 2.0f, 1.0f, Color32(255, 0, 0)}, // saturation clamps at 1
         {0.0f, -1.0f, 1.0f, Color32(255, 255, 255)},
-        {0.0f, 1.0f, 5.0f, Color32(255, 0, 0)},   // value clamps at 1
+        {0.0f, 1.0f, 5.0f, Color32(255, 0, 0)}, // value clamps at 1
         {nan, 1.0f, 1.0f, Color32(255, 0, 0)},
         {inf, 1.0f, 1.0f, Color32(255, 0, 0)},
         {0.0f, nan, 1.0f, Color32(255, 255, 255)},

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // Choosing a reader, PNG and the other formats through Qt Gui, and files that cannot be read.
 #include "BmpBuilder.h"
-#include "raster/ImageFile.h"
 #include "TempDirTest.h"
+#include "raster/ImageFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -20,7 +20,7 @@ namespace {
 using testbmp::Bytes;
 
 // Straight alpha, with colour kept even where alpha is 0 or 1.
-const std::vector<TColor32> kTranslucent = {Color32(255, 0, 0, 0),    Color32(0, 255, 0, 1),  Color32(0, 0, 255, 128),
+const std::vector<TColor32> kTranslucent = {Color32(255, 0, 0, 0),    Color32(0, 255, 0, 1), Color32(0, 0, 255, 128),
                                             Color32(10, 20, 30, 254), Color32(200, 100, 50), Color32(7, 8, 9, 77)};
 
 Bytes encodeWithQt(const QImage& image, const char* format)
@@ -58,7 +58,8 @@ Bytes bmpWithAlpha()
 
 std::vector<TColor32> pixelsOf(const TBitmap32& bmp)
 {
-    return bmp.Empty() ? std::vector<TColor32>{} : std::vector<TColor32>(bmp.Bits(), bmp.Bits() + bmp.Width() * bmp.Height());
+    return bmp.Empty() ? std::vector<TColor32>{}
+                       : std::vector<TColor32>(bmp.Bits(), bmp.Bits() + bmp.Width() * bmp.Height());
 }
 
 TEST(ImageRead, NeedsNoGuiApplication)
@@ -174,8 +175,7 @@ TEST(ImageRead, UnknownContentFailsWithTheFixedText)
 // Files: the extension picks the first reader, the content decides when it does not fit.
 
 class ImageFileRead : public TempDirTest
-{
-};
+{ };
 
 TEST_F(ImageFileRead, ExtensionFirstContentSecond)
 {
@@ -187,13 +187,10 @@ TEST_F(ImageFileRead, ExtensionFirstContentSecond)
         std::vector<TColor32> expected;
     };
     const Case cases[] = {
-        {"star.bmp", bmpWithAlpha(), bmpPixels},
-        {"STAR.BMP", bmpWithAlpha(), bmpPixels},
+        {"star.bmp", bmpWithAlpha(), bmpPixels},       {"STAR.BMP", bmpWithAlpha(), bmpPixels},
         {"star.png", bmpWithAlpha(), bmpPixels}, // BMP content under a PNG name: still our reader
-        {"star.jpg", bmpWithAlpha(), bmpPixels},
-        {"star", bmpWithAlpha(), bmpPixels},
-        {"star.bmp.txt", bmpWithAlpha(), bmpPixels},
-        {"star.png", translucentPng(), kTranslucent},
+        {"star.jpg", bmpWithAlpha(), bmpPixels},       {"star", bmpWithAlpha(), bmpPixels},
+        {"star.bmp.txt", bmpWithAlpha(), bmpPixels},   {"star.png", translucentPng(), kTranslucent},
         {"other.bmp", translucentPng(), kTranslucent}, // PNG content under a BMP name
         {"other", translucentPng(), kTranslucent},
     };

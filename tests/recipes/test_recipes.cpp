@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // Picture recipes in JSON: every value comes back exactly, left-out fields take their defaults, and
 // every bad recipe is refused with one message that names the field and what it accepts.
-#include "recipes/PictureRecipe.h"
 #include "TempDir.h"
+#include "recipes/PictureRecipe.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ PictureRecipe fullRecipe()
     r.model = Model::Generique;
     r.stars = static_cast<std::int32_t>(kStarsLimits.hi); // far past the window's bar
     r.diameter = 37;
-    r.zoom = 4.321;             // bar position 4321 / 1000
-    r.spread = 2.0 / 3.0;       // no bar gives it, but any double must come back
+    r.zoom = 4.321;       // bar position 4321 / 1000
+    r.spread = 2.0 / 3.0; // no bar gives it, but any double must come back
     r.seed = std::numeric_limits<std::uint64_t>::max();
     r.angles = {2880, 0, 1437};
     r.mode = DrawMode::Sprites;
@@ -40,24 +40,17 @@ PictureRecipe fullRecipe()
     r.size = {static_cast<std::int32_t>(kSideLimits.hi), 1001};
     r.center = Point{958, 412};
     r.steps = {ForegroundStars{QStringLiteral("etoilesAvantPlan-grossesEtoiles-1"), 4096, 0},
-               ForegroundPixels{12345678901234567890ull},
-               Noise{26.0, 0.1 + 0.2, true, 42},
-               Tint{0xFA8072, 4, 32, 300, 0.1},
-               Noise{16.0, 7.0, false, 43, NoiseRule::Brighter}};
+               ForegroundPixels{12345678901234567890ull}, Noise{26.0, 0.1 + 0.2, true, 42},
+               Tint{0xFA8072, 4, 32, 300, 0.1}, Noise{16.0, 7.0, false, 43, NoiseRule::Brighter}};
     return r;
 }
 
 //! The smallest recipe a program reads: the required fields only.
 QJsonObject minimalObject()
 {
-    return QJsonObject{{"version", 1},
-                       {"model", "plummer"},
-                       {"stars", 2000},
-                       {"diameter", 20},
-                       {"zoom", 4.0},
-                       {"spread", 0.66},
-                       {"seed", "1234"},
-                       {"size", QJsonObject{{"width", 320}, {"height", 200}}}};
+    return QJsonObject{
+        {"version", 1}, {"model", "plummer"}, {"stars", 2000},  {"diameter", 20},
+        {"zoom", 4.0},  {"spread", 0.66},     {"seed", "1234"}, {"size", QJsonObject{{"width", 320}, {"height", 200}}}};
 }
 
 QByteArray textOf(const QJsonObject& o)
@@ -128,7 +121,8 @@ TEST(RecipeJson, LeftOutFieldsTakeTheirDefaults)
 
     // A noise step written before the rule existed fills the black sky only, as it did then.
     QJsonObject old = minimalObject();
-    old["steps"] = QJsonArray{QJsonObject{{"type", "noise"}, {"mean", 30}, {"deviation", 8}, {"color", false}, {"seed", "5"}}};
+    old["steps"] =
+        QJsonArray{QJsonObject{{"type", "noise"}, {"mean", 30}, {"deviation", 8}, {"color", false}, {"seed", "5"}}};
     const PictureRecipe oldNoise = fromJson(textOf(old));
     ASSERT_EQ(oldNoise.steps.size(), 1u);
     EXPECT_EQ(std::get<Noise>(oldNoise.steps[0]).rule, NoiseRule::BlackSky);
@@ -210,9 +204,7 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
         std::function<void(QJsonObject&)> change;
         const char* message;
     };
-    const auto step = [](QJsonObject s) {
-        return [s](QJsonObject& o) { o["steps"] = QJsonArray{s}; };
-    };
+    const auto step = [](QJsonObject s) { return [s](QJsonObject& o) { o["steps"] = QJsonArray{s}; }; };
     const auto photo = [](QJsonObject values, const char* mode = "photo") {
         return [values, mode](QJsonObject& o) {
             o["mode"] = QLatin1String(mode);
@@ -227,7 +219,11 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
         return step(t);
     };
     const Case cases[] = {
-        {"a later version", [](QJsonObject& o) { o["version"] = 2; o["sharpness"] = 3; },
+        {"a later version",
+         [](QJsonObject& o) {
+             o["version"] = 2;
+             o["sharpness"] = 3;
+         },
          "Recipe field \"version\": expected 1 (the version this program reads), found 2"},
         {"no version", [](QJsonObject& o) { o.remove("version"); },
          "Recipe field \"version\" is missing: expected 1 (the version this program reads)"},
@@ -260,13 +256,22 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
          "Recipe field \"model\": expected one of \"plummer\", \"generique\", found \"king\""},
         {"an unknown mode", [](QJsonObject& o) { o["mode"] = "lines"; },
          "Recipe field \"mode\": expected one of \"pixels\", \"sprites\", \"photo\", found \"lines\""},
-        {"two angles", [](QJsonObject& o) { o["angles"] = QJsonArray{1, 2}; },
+        {"two angles",
+         [](QJsonObject& o) {
+             o["angles"] = QJsonArray{1, 2};
+         },
          "Recipe field \"angles\": expected three whole numbers from 0 to 2880, [x, y, z], found an array"},
-        {"an angle past a turn", [](QJsonObject& o) { o["angles"] = QJsonArray{1, 2881, 3}; },
+        {"an angle past a turn",
+         [](QJsonObject& o) {
+             o["angles"] = QJsonArray{1, 2881, 3};
+         },
          "Recipe field \"angles[1]\": expected a whole number from 0 to 2880, found 2881"},
         {"a seventh colour scheme", [](QJsonObject& o) { o["colorScheme"] = 6; },
          "Recipe field \"colorScheme\": expected a whole number from 0 to 5, found 6"},
-        {"a recolour without seed", [](QJsonObject& o) { o["recolor"] = QJsonObject{{"scheme", 1}}; },
+        {"a recolour without seed",
+         [](QJsonObject& o) {
+             o["recolor"] = QJsonObject{{"scheme", 1}};
+         },
          "Recipe field \"recolor.seed\" is missing"},
         {"a sprite set above", [](QJsonObject& o) { o["spriteSet"] = "../secret"; },
          "Recipe field \"spriteSet\": expected a folder name (a text without \"/\" or \"\\\", not \".\" or \"..\"), "
@@ -279,11 +284,20 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
          "Recipe field \"brightness\": expected a whole number from -255 to 255, found 300"},
         {"no size", [](QJsonObject& o) { o.remove("size"); },
          "Recipe field \"size\" is missing: expected {\"width\": ..., \"height\": ...}"},
-        {"a size of 0", [](QJsonObject& o) { o["size"] = QJsonObject{{"width", 0}, {"height", 10}}; },
+        {"a size of 0",
+         [](QJsonObject& o) {
+             o["size"] = QJsonObject{{"width", 0}, {"height", 10}};
+         },
          "Recipe field \"size.width\": expected a whole number from 1 to 16384, found 0"},
-        {"a size too large", [](QJsonObject& o) { o["size"] = QJsonObject{{"width", 100}, {"height", 16385}}; },
+        {"a size too large",
+         [](QJsonObject& o) {
+             o["size"] = QJsonObject{{"width", 100}, {"height", 16385}};
+         },
          "Recipe field \"size.height\": expected a whole number from 1 to 16384, found 16385"},
-        {"a size with depth", [](QJsonObject& o) { o["size"] = QJsonObject{{"width", 2}, {"height", 2}, {"depth", 2}}; },
+        {"a size with depth",
+         [](QJsonObject& o) {
+             o["size"] = QJsonObject{{"width", 2}, {"height", 2}, {"depth", 2}};
+         },
          "Recipe field \"size.depth\" is unknown; accepted here: width, height"},
         {"steps not a list", [](QJsonObject& o) { o["steps"] = QJsonObject{}; },
          "Recipe field \"steps\": expected an array of steps, found an object"},
@@ -302,8 +316,12 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
          step(QJsonObject{{"type", "noise"}, {"mean", 16}, {"deviation", 5}, {"color", "yes"}, {"seed", "1"}}),
          "Recipe field \"steps[0].color\": expected true or false, found \"yes\""},
         {"an unknown noise rule",
-         step(QJsonObject{
-             {"type", "noise"}, {"mean", 16}, {"deviation", 5}, {"color", false}, {"seed", "1"}, {"rule", "sky"}}),
+         step(QJsonObject{{"type", "noise"},
+                          {"mean", 16},
+                          {"deviation", 5},
+                          {"color", false},
+                          {"seed", "1"},
+                          {"rule", "sky"}}),
          "Recipe field \"steps[0].rule\": expected one of \"blackSky\", \"brighter\", found \"sky\""},
         {"a tint colour not in hexadecimal", tintWith("color", "#fa807g"),
          "Recipe field \"steps[0].color\": expected a colour written \"#rrggbb\" in hexadecimal, found \"#fa807g\""},
@@ -314,7 +332,11 @@ TEST(RecipeJson, BadRecipesAreRefusedNamingTheFieldAndWhatItAccepts)
          "Recipe field \"steps[0].outer\": expected a whole number from 0 to 100000, found -1"},
         {"photographic values in another mode", photo(QJsonObject{{"seeing", 3}}, "sprites"),
          "Recipe field \"photo\" is only read with \"mode\": \"photo\""},
-        {"photographic values not an object", [](QJsonObject& o) { o["mode"] = "photo"; o["photo"] = 3; },
+        {"photographic values not an object",
+         [](QJsonObject& o) {
+             o["mode"] = "photo";
+             o["photo"] = 3;
+         },
          "Recipe field \"photo\": expected an object of the photographic drawing's values, found 3"},
         {"an unknown photographic value", photo(QJsonObject{{"iso", 800}}),
          "Recipe field \"photo.iso\" is unknown; accepted here: age, feh, hbColour, hbSpread, blueStragglers, "
@@ -396,8 +418,9 @@ TEST(RecipeFile, FailuresNameTheFile)
         (void)readRecipeFile(bad);
         ADD_FAILURE() << "read a bad recipe";
     } catch (const RecipeError& e) {
-        EXPECT_EQ(std::string(e.what()), "\"" + bad.toStdString() +
-                                             "\": Recipe field \"stars\": expected a whole number from 50 to "
-                                             "10000000, found 10");
+        EXPECT_EQ(std::string(e.what()),
+                  "\"" + bad.toStdString() +
+                      "\": Recipe field \"stars\": expected a whole number from 50 to "
+                      "10000000, found 10");
     }
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Faults the preset fuzzer found in the preset reader, each told as a test of the sound behaviour.
-#include "presets/IniPresets.h"
 #include "TempDirTest.h"
+#include "presets/IniPresets.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // A program-like folder for the render tests: a cluster set of two sprites and a foreground set of two.
 #pragma once
 
-#include "raster/Bitmap32.h"
 #include "TempDir.h"
+#include "raster/Bitmap32.h"
 
 #include <QDir>
 #include <QStringList>

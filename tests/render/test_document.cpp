@@ -3,10 +3,10 @@
 // The picture document: a history version whose pixels were let go comes back from its recipe bit
 // for bit, from a kept version it continues or from nothing, and the bound on the kept pixels holds.
 #include "PictureCompare.h"
-#include "render/PictureDocument.h"
-#include "render/PictureReplay.h"
 #include "SetFolder.h"
 #include "TempDir.h"
+#include "render/PictureDocument.h"
+#include "render/PictureReplay.h"
 
 #include <gtest/gtest.h>
 

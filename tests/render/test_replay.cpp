@@ -4,11 +4,11 @@
 // whatever the generator went through in between, and a recipe gives the same bytes with every
 // version of the hot loops.
 #include "PictureCompare.h"
-#include "render/PictureReplay.h"
-#include "base/Random.h"
-#include "StepRecipes.h"
 #include "SetFolder.h"
+#include "StepRecipes.h"
 #include "TempDir.h"
+#include "base/Random.h"
+#include "render/PictureReplay.h"
 
 #include <gtest/gtest.h>
 
@@ -99,9 +99,13 @@ TEST_F(Replay, RecordedStepSeedMakesTheSameStep)
         {"foreground pixels",
          [](TGlobularCluster3D& e, TBitmap32& p, std::uint64_t seed) { e.DrawAvantPlanPixelSeeded(p, 1, seed); }},
         {"grey noise",
-         [](TGlobularCluster3D& e, TBitmap32& p, std::uint64_t seed) { e.addGaussianNoiseSeeded(p, 16, 5, false, seed); }},
+         [](TGlobularCluster3D& e, TBitmap32& p, std::uint64_t seed) {
+             e.addGaussianNoiseSeeded(p, 16, 5, false, seed);
+         }},
         {"colour noise",
-         [](TGlobularCluster3D& e, TBitmap32& p, std::uint64_t seed) { e.addGaussianNoiseSeeded(p, 16, 5, true, seed); }},
+         [](TGlobularCluster3D& e, TBitmap32& p, std::uint64_t seed) {
+             e.addGaussianNoiseSeeded(p, 16, 5, true, seed);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,8 +184,9 @@ TEST_F(Replay, SpriteSetsAreFoundByNameInTheFoldersGiven)
         (void)render::findSpriteSet(QStringLiteral("etoilesOvix-absent"), both);
         ADD_FAILURE() << "found a set that is not there";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Sprite set \"etoilesOvix-absent\" not found in: " + other.str() + ", " +
-                                             folder.folders().front().toStdString());
+        EXPECT_EQ(std::string(e.what()),
+                  "Sprite set \"etoilesOvix-absent\" not found in: " + other.str() + ", " +
+                      folder.folders().front().toStdString());
     }
 
     // The name a recipe keeps for a set's folder finds that folder again.
@@ -220,7 +225,10 @@ TEST_F(Replay, EveryFieldShapesThePicture)
         {"mode", [](PictureRecipe& r) { r.mode = DrawMode::Pixels; }},
         {"zoom", [](PictureRecipe& r) { r.zoom = 5.6; }},
         {"brightness", [](PictureRecipe& r) { r.brightness = -30; }},
-        {"centre", [](PictureRecipe& r) { r.center = Point{70, 60}; }},
+        {"centre",
+         [](PictureRecipe& r) {
+             r.center = Point{70, 60};
+         }},
         {"foreground seed", [](PictureRecipe& r) { std::get<ForegroundStars>(r.steps[0]).seed += 1; }},
         {"pixel stars seed", [](PictureRecipe& r) { std::get<ForegroundPixels>(r.steps[1]).seed += 1; }},
         {"noise seed", [](PictureRecipe& r) { std::get<Noise>(r.steps[2]).seed += 1; }},

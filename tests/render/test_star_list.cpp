@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: The Ovix authors
 // The star list of a photographic picture: each star's physics after the columns every mode has,
 // and its light where the list says it is drawn.
+#include "SetFolder.h"
+#include "TempDir.h"
 #include "render/PictureDocument.h"
 #include "render/SafeWrite.h"
-#include "SetFolder.h"
 #include "render/StarList.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +92,8 @@ TEST(PhotoStarList, EachStarsPhysicsAndItsLightWhereItIsDrawn)
     EXPECT_TRUE(bare[1].endsWith(",,,,,,,")) << bare[1].toStdString();
     PictureRecipe sprites = recipe;
     sprites.mode = DrawMode::Sprites;
-    const QList<QByteArray> other = listOf(document, sprites, document.photoPopulation(),
-                                           QString::fromStdString(out.file("sprites.csv")));
+    const QList<QByteArray> other =
+        listOf(document, sprites, document.photoPopulation(), QString::fromStdString(out.file("sprites.csv")));
     EXPECT_EQ(other[0].toStdString(), starlist::kHeader);
     EXPECT_EQ(other[1].split(',').size(), 13);
 }

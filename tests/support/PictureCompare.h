@@ -73,8 +73,8 @@ inline std::string hex32(TColor32 c)
             return {};
         const auto x = static_cast<int>(first % static_cast<std::size_t>(w));
         const auto y = static_cast<int>(first / static_cast<std::size_t>(w));
-        out << differing << " of " << count << " pixels differ; the first at (" << x << ", " << y
-            << "): actual " << detail::hex32(a[first]) << ", expected " << detail::hex32(e[first]);
+        out << differing << " of " << count << " pixels differ; the first at (" << x << ", " << y << "): actual "
+            << detail::hex32(a[first]) << ", expected " << detail::hex32(e[first]);
     }
 
     std::string fileName = name;
@@ -93,26 +93,25 @@ inline std::string hex32(TColor32 c)
 
 //! GoogleTest: expects two pictures to be the same; on a mismatch both are kept under a name made of
 //! the test's name and the line of the check.
-#define EXPECT_SAME_PICTURE(actual, expected)                                                                    \
-    do {                                                                                                         \
-        const ::testing::TestInfo* ovixTestInfo_ = ::testing::UnitTest::GetInstance()->current_test_info();      \
-        const std::string ovixMismatch_ = ::testsupport::pictureMismatch(                                        \
-            (actual), (expected),                                                                                \
-            std::string(ovixTestInfo_->test_suite_name()) + "." + ovixTestInfo_->name() + "-line" +              \
-                std::to_string(__LINE__));                                                                       \
-        EXPECT_TRUE(ovixMismatch_.empty()) << ovixMismatch_;                                                     \
+#define EXPECT_SAME_PICTURE(actual, expected)                                                                          \
+    do {                                                                                                               \
+        const ::testing::TestInfo* ovixTestInfo_ = ::testing::UnitTest::GetInstance()->current_test_info();            \
+        const std::string ovixMismatch_ =                                                                              \
+            ::testsupport::pictureMismatch((actual), (expected),                                                       \
+                                           std::string(ovixTestInfo_->test_suite_name()) + "." +                       \
+                                               ovixTestInfo_->name() + "-line" + std::to_string(__LINE__));            \
+        EXPECT_TRUE(ovixMismatch_.empty()) << ovixMismatch_;                                                           \
     } while (false)
 
 //! Qt Test: verifies that two pictures are the same; on a mismatch both are kept under a name made of
 //! the test program, the test function, its data row and the line of the check.
-#define QVERIFY_SAME_PICTURE(actual, expected)                                                                   \
-    do {                                                                                                         \
-        const char* ovixTag_ = QTest::currentDataTag();                                                          \
-        const std::string ovixMismatch_ = ::testsupport::pictureMismatch(                                        \
-            (actual), (expected),                                                                                \
-            std::filesystem::path(QTest::currentAppName()).filename().string() + "." +                           \
-                QTest::currentTestFunction() + (ovixTag_ ? std::string("-") + ovixTag_ : std::string()) +        \
-                "-line" + std::to_string(__LINE__));                                                             \
-        if (!ovixMismatch_.empty())                                                                              \
-            QFAIL(ovixMismatch_.c_str());                                                                        \
+#define QVERIFY_SAME_PICTURE(actual, expected)                                                                         \
+    do {                                                                                                               \
+        const char* ovixTag_ = QTest::currentDataTag();                                                                \
+        const std::string ovixMismatch_ = ::testsupport::pictureMismatch(                                              \
+            (actual), (expected),                                                                                      \
+            std::filesystem::path(QTest::currentAppName()).filename().string() + "." + QTest::currentTestFunction() +  \
+                (ovixTag_ ? std::string("-") + ovixTag_ : std::string()) + "-line" + std::to_string(__LINE__));        \
+        if (!ovixMismatch_.empty())                                                                                    \
+            QFAIL(ovixMismatch_.c_str());                                                                              \
     } while (false)

@@ -26,7 +26,7 @@ std::unique_ptr<TBitmap32> picture(int w, int h, TColor32 fill)
 bool samePixels(const TBitmap32& a, const TBitmap32& b)
 {
     return a.Width() == b.Width() && a.Height() == b.Height() &&
-           std::equal(a.Bits(), a.Bits() + a.Width() * a.Height(), b.Bits());
+        std::equal(a.Bits(), a.Bits() + a.Width() * a.Height(), b.Bits());
 }
 
 TEST(PictureCompare, EqualPicturesPassAndKeepNothing)

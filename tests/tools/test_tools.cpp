@@ -6,9 +6,9 @@
 
 #include <SimpleIni.h>
 
-#include "raster/Bitmap32.h"
 #include "base/Random.h"
 #include "engine/globularCluster3D.h"
+#include "raster/Bitmap32.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +86,7 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("ovix-test-tools-" + std::to_string(getpid()) + "-" + info->name());
+        dir = fs::temp_directory_path() / ("ovix-test-tools-" + std::to_string(getpid()) + "-" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -149,7 +148,7 @@ TEST_F(SpriteGenerator, FailsWhenTheOutputCannotBeWritten)
 std::uint32_t u32At(const std::string& b, std::size_t at)
 {
     return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+        std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
 }
 
 std::uint32_t u16At(const std::string& b, std::size_t at)
@@ -351,7 +350,7 @@ void PrintTo(const NoiseLevel& n, std::ostream* os)
 }
 
 class ShippedSpritesUnderBrighterNoise : public ::testing::TestWithParam<NoiseLevel>
-{};
+{ };
 
 TEST_P(ShippedSpritesUnderBrighterNoise, SitInTheGrainWithoutADarkRing)
 {
@@ -395,7 +394,7 @@ void PrintTo(const PresetFile& p, std::ostream* os)
 }
 
 class ShippedPresets : public ::testing::TestWithParam<PresetFile>
-{};
+{ };
 
 struct KeyRange
 {
@@ -438,8 +437,8 @@ TEST_P(ShippedPresets, HoldTheSevenPresetsInOrderWithFourValuesInRange)
     std::vector<std::string> names;
     for (const auto& s : sections)
         names.emplace_back(s.pItem);
-    const std::vector<std::string> expected{"S\xC3\xA9lection...", "Style M13", "Style Omega Century",
-                                            "Style M3", "Style M37", "Ovix ouvert", "Etal\xC3\xA9"};
+    const std::vector<std::string> expected{"S\xC3\xA9lection...", "Style M13",   "Style Omega Century", "Style M3",
+                                            "Style M37",           "Ovix ouvert", "Etal\xC3\xA9"};
     ASSERT_EQ(names, expected);
 
     for (const std::string& section : names) {

@@ -39,8 +39,8 @@ void drawPattern(std::int64_t frame, TBitmap32& picture)
 std::string encodeSlowly(std::int64_t frame, const TBitmap32& picture)
 {
     std::this_thread::sleep_for(std::chrono::microseconds((frame * 7919) % 5 * 400));
-    std::string bytes = std::to_string(frame) + ":" + std::to_string(picture.Width()) + "x" +
-                        std::to_string(picture.Height()) + ":";
+    std::string bytes =
+        std::to_string(frame) + ":" + std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) + ":";
     const auto* p = reinterpret_cast<const char*>(picture.Bits());
     bytes.append(p, std::size_t(picture.Width()) * picture.Height() * 4);
     return bytes;
@@ -146,7 +146,12 @@ TEST(FramePipeline, QtsPngWriterGivesTheSameFilesOnWorkerThreads)
     EXPECT_TRUE(out == expected);
 }
 
-enum class Failing { Draw, Encode, Write };
+enum class Failing
+{
+    Draw,
+    Encode,
+    Write
+};
 
 TEST(FramePipeline, AFailingCallbackStopsCleanlyAndItsErrorReachesTheCaller)
 {

@@ -70,15 +70,20 @@ void writeText(const std::string& path, const std::string& text)
     ASSERT_TRUE(testsupport::writeBytes(path, {text.begin(), text.end()}));
 }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::string quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
 
 //! ffprobe's view of the video stream and the container's tags.
 QJsonObject probe(const std::string& path, QJsonObject* tags = nullptr)
 {
     const std::string json =
-        run(std::string(OVIX_FFPROBE) + " -v error -count_frames -select_streams v:0 -show_entries "
+        run(std::string(OVIX_FFPROBE) +
+            " -v error -count_frames -select_streams v:0 -show_entries "
             "stream=codec_name,width,height,r_frame_rate,pix_fmt,nb_read_frames,color_range,color_space,"
-            "color_transfer,color_primaries:format_tags -of json " + quoted(path));
+            "color_transfer,color_primaries:format_tags -of json " +
+            quoted(path));
     const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
     if (tags)
         *tags = root[QStringLiteral("format")].toObject()[QStringLiteral("tags")].toObject();
@@ -177,7 +182,7 @@ struct EngineTurntable
 };
 
 //! Eight flat patches, black to saturated colours, two rows of four.
-constexpr int kPatches[8][3] = {{255, 255, 255}, {128, 128, 128}, {0, 0, 0},     {255, 0, 0},
+constexpr int kPatches[8][3] = {{255, 255, 255}, {128, 128, 128}, {0, 0, 0},      {255, 0, 0},
                                 {0, 255, 0},     {0, 0, 255},     {255, 160, 40}, {90, 160, 230}};
 void drawPatches(TBitmap32& picture, int width, int height)
 {
@@ -264,7 +269,8 @@ TEST(VideoWriter, DecodedFramesMatchThePicturesAtTheDefaultQuality)
         const std::string path = dir.file(f.name);
         std::vector<std::unique_ptr<TBitmap32>> pictures;
         {
-            VideoWriter writer(path, kWidth, kHeight, {.fps = 30, .quality = -1, .comment = {}, .fullColour = c.coloured});
+            VideoWriter writer(path, kWidth, kHeight,
+                               {.fps = 30, .quality = -1, .comment = {}, .fullColour = c.coloured});
             for (int i = 0; i <= kStarFrames; ++i) {
                 pictures.push_back(std::make_unique<TBitmap32>());
                 if (i < kStarFrames)
@@ -356,7 +362,8 @@ TEST(VideoWriter, RefusedSettingsNameTheFileAndTheReasonAndLeaveNothing)
         TempDir dir("video");
         const std::string path = dir.file(c.name);
         try {
-            VideoWriter writer(path, c.width, c.height, {.fps = c.fps, .quality = c.quality, .comment = {}, .fullColour = false});
+            VideoWriter writer(path, c.width, c.height,
+                               {.fps = c.fps, .quality = c.quality, .comment = {}, .fullColour = false});
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& e) {
             const std::string message = e.what();
@@ -421,8 +428,7 @@ int inChild(Body body)
         int code = 99;
         try {
             code = body();
-        } catch (...) {
-        }
+        } catch (...) { }
         ::_exit(code);
     }
     int status = 0;
@@ -506,9 +512,8 @@ std::string leftoverPrefix()
     if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
         return ".ovix-video-host-";
     const std::string host = name;
-    const bool plain = host.size() <= 32 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '-';
-    });
+    const bool plain = host.size() <= 32 &&
+        std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
     return plain ? ".ovix-video-" + host + "-" : std::string();
 }
 
@@ -529,11 +534,11 @@ TEST(VideoWriter, LeftoversOfKilledRunsGoAndNothingElse)
     TempDir dir("video");
     const std::vector<std::string> gone = {prefix + deadPid + "-00a1b2.part"};
     const std::vector<std::string> kept = {
-        prefix + livePid + "-00a1b2.part",                 // its run goes on
+        prefix + livePid + "-00a1b2.part",                   // its run goes on
         ".ovix-video-elsewhere-" + deadPid + "-00a1b2.part", // another machine's
-        prefix + deadPid + "-00a1b2.tmp",                  // not a video's temporary
-        prefix + "x" + deadPid + "-00a1b2.part",           // no process id
-        "spin.mp4." + deadPid + ".part",                   // the user's
+        prefix + deadPid + "-00a1b2.tmp",                    // not a video's temporary
+        prefix + "x" + deadPid + "-00a1b2.part",             // no process id
+        "spin.mp4." + deadPid + ".part",                     // the user's
         "spin.mp4",
     };
     for (const std::string& name : gone)
@@ -561,7 +566,8 @@ TEST(VideoWriter, GifHasItsFramesSizeAPaletteFromTheFramesAndLoopsForEver)
     for (int i = 0; i < kFrames; ++i)
         drawStars(i, pictures[std::size_t(i)], kWidth, kHeight);
     for (const char* name : {"spin.gif", "again.gif"}) {
-        VideoWriter writer(dir.file(name), kWidth, kHeight, {.fps = 25, .quality = -1, .comment = "{}", .fullColour = false});
+        VideoWriter writer(dir.file(name), kWidth, kHeight,
+                           {.fps = 25, .quality = -1, .comment = "{}", .fullColour = false});
         for (const TBitmap32& picture : pictures)
             writer.writeFrame(picture);
         writer.finish();
@@ -580,11 +586,13 @@ TEST(VideoWriter, GifHasItsFramesSizeAPaletteFromTheFramesAndLoopsForEver)
     const std::string loop = std::string("NETSCAPE2.0\x03\x01\x00\x00", 15);
     EXPECT_NE(bytes.find(loop), std::string::npos);
 
-    const std::string rgb = run(std::string(OVIX_FFMPEG) + " -v error -i " + quoted(path) + " -pix_fmt rgb24 -f rawvideo -");
+    const std::string rgb =
+        run(std::string(OVIX_FFMPEG) + " -v error -i " + quoted(path) + " -pix_fmt rgb24 -f rawvideo -");
     const std::size_t frameBytes = std::size_t(kWidth) * kHeight * 3;
     ASSERT_EQ(rgb.size(), frameBytes * kFrames);
     for (int i = 0; i < kFrames; ++i) {
-        const double db = psnr(pictures[std::size_t(i)], reinterpret_cast<const std::uint8_t*>(rgb.data()) + frameBytes * std::size_t(i));
+        const double db = psnr(pictures[std::size_t(i)],
+                               reinterpret_cast<const std::uint8_t*>(rgb.data()) + frameBytes * std::size_t(i));
         EXPECT_GT(db, 38.0) << "frame " << i; // 43 dB measured; a fixed palette loses several
     }
 }
@@ -607,18 +615,18 @@ TEST(VideoWriter, FormatsAndLoopingTurns)
         bool loops;
     };
     const Case cases[] = {
-        {360, {0, 8, 0}, true},     // the default turn, a degree a frame
-        {180, {0, 8, 0}, false},    // half a turn: a jump back
-        {720, {0, 8, 0}, false},    // two turns: every frame twice
-        {360, {0, -8, 0}, true},    // the other way
-        {360, {0, 2888, 0}, true},  // a turn and a degree a frame is a degree a frame
-        {96, {0, 30, 0}, true},     //
-        {100, {0, 29, 0}, false},   // 2880 / 100 is no whole number of steps
-        {2880, {0, 1, 0}, true},    //
-        {720, {8, 12, 0}, true},    // two axes: 360 and 240 frames make 720
-        {360, {8, 12, 0}, false},   //
-        {1, {0, 0, 0}, true},       // a still picture
-        {2, {0, 0, 0}, false},      // the same picture twice
+        {360, {0, 8, 0}, true},    // the default turn, a degree a frame
+        {180, {0, 8, 0}, false},   // half a turn: a jump back
+        {720, {0, 8, 0}, false},   // two turns: every frame twice
+        {360, {0, -8, 0}, true},   // the other way
+        {360, {0, 2888, 0}, true}, // a turn and a degree a frame is a degree a frame
+        {96, {0, 30, 0}, true},    //
+        {100, {0, 29, 0}, false},  // 2880 / 100 is no whole number of steps
+        {2880, {0, 1, 0}, true},   //
+        {720, {8, 12, 0}, true},   // two axes: 360 and 240 frames make 720
+        {360, {8, 12, 0}, false},  //
+        {1, {0, 0, 0}, true},      // a still picture
+        {2, {0, 0, 0}, false},     // the same picture twice
         {0, {0, 8, 0}, false},
     };
     for (const Case& c : cases)
