@@ -257,6 +257,7 @@ struct VideoWriter::State
     void openEncoder(const VideoOptions& options);
     void openContainer(const char* muxer);
     void openGif(const VideoOptions& options);
+    void openStream(const VideoOptions& options);
     void drain(bool flush);
     //! Encodes every frame the GIF's filter graph has ready.
     void pullMapped();
@@ -455,17 +456,7 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
     if (ret < 0)
         failAv(std::string("the ") + codecName + " encoder refused the settings", ret);
 
-    stream = avformat_new_stream(container, nullptr);
-    if (!stream)
-        fail("out of memory");
-    stream->time_base = encoder->time_base;
-    stream->avg_frame_rate = encoder->framerate;
-    ret = avcodec_parameters_from_context(stream->codecpar, encoder);
-    if (ret < 0)
-        failAv("stream parameters", ret);
-
-    if (!options.comment.empty())
-        av_dict_set(&container->metadata, "comment", options.comment.c_str(), 0);
+    openStream(options);
     AVDictionary* muxOptions = nullptr;
     if (mp4)
         av_dict_set(&muxOptions, "movflags", "+faststart+write_colr", 0);
@@ -509,6 +500,21 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
 // colours), and every frame mapped to them by paletteuse with an ordered dither, which stays put from
 // frame to frame where an error-diffusion dither would crawl. Only those first frames wait in the
 // graph; the rest stream through. The GIF loops forever.
+//! The container's one stream, with the opened encoder's parameters, and the recipe as its comment.
+void VideoWriter::State::openStream(const VideoOptions& options)
+{
+    stream = avformat_new_stream(container, nullptr);
+    if (!stream)
+        fail("out of memory");
+    stream->time_base = encoder->time_base;
+    stream->avg_frame_rate = encoder->framerate;
+    const int ret = avcodec_parameters_from_context(stream->codecpar, encoder);
+    if (ret < 0)
+        failAv("stream parameters", ret);
+    if (!options.comment.empty())
+        av_dict_set(&container->metadata, "comment", options.comment.c_str(), 0);
+}
+
 void VideoWriter::State::openGif(const VideoOptions& options)
 {
     constexpr int kPaletteFrames = 4;
@@ -567,16 +573,7 @@ void VideoWriter::State::openGif(const VideoOptions& options)
     ret = avcodec_open2(encoder, codec, nullptr);
     if (ret < 0)
         failAv("the GIF encoder refused the settings", ret);
-    stream = avformat_new_stream(container, nullptr);
-    if (!stream)
-        fail("out of memory");
-    stream->time_base = encoder->time_base;
-    stream->avg_frame_rate = encoder->framerate;
-    ret = avcodec_parameters_from_context(stream->codecpar, encoder);
-    if (ret < 0)
-        failAv("stream parameters", ret);
-    if (!options.comment.empty())
-        av_dict_set(&container->metadata, "comment", options.comment.c_str(), 0);
+    openStream(options);
     AVDictionary* muxOptions = nullptr;
     av_dict_set_int(&muxOptions, "loop", 0, 0); // for ever
     ret = avformat_write_header(container, &muxOptions);

@@ -3,6 +3,7 @@
 // ovix-render's photographic FITS as a user gets it, read back through CFITSIO: every isolated star
 // of its catalogue where the catalogue says, with the light it says; fitsverify's verdict; a picture
 // drawn band by band, noise on, the same as drawn whole.
+#include "FitsReader.h"
 #include "TempDir.h"
 #include "render/LinearFiles.h"
 
@@ -61,48 +62,6 @@ std::pair<int, QString> fitsverify(const std::string& path)
         return {-1, QStringLiteral("fitsverify did not finish: ") + p.errorString()};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
 }
-
-struct Fits
-{
-    fitsfile* f = nullptr;
-    int status = 0;
-    explicit Fits(const std::string& path) { fits_open_diskfile(&f, path.c_str(), READONLY, &status); }
-    ~Fits()
-    {
-        int s = 0;
-        if (f)
-            fits_close_file(f, &s);
-    }
-    double number(const char* key)
-    {
-        double v = 0.0;
-        fits_read_key(f, TDOUBLE, key, &v, nullptr, &status);
-        return v;
-    }
-    //! The primary picture: [plane][FITS row - 1][column - 1].
-    std::vector<float> planes(long& w, long& h)
-    {
-        long axes[3] = {};
-        fits_get_img_size(f, 3, axes, &status);
-        w = axes[0];
-        h = axes[1];
-        std::vector<float> data(static_cast<std::size_t>(w * h * 3));
-        long first[3] = {1, 1, 1};
-        fits_read_pix(f, TFLOAT, first, w * h * 3, nullptr, data.data(), nullptr, &status);
-        return data;
-    }
-    //! A column of the table STARS.
-    std::vector<double> column(int number)
-    {
-        char name[] = "STARS";
-        fits_movnam_hdu(f, BINARY_TBL, name, 0, &status);
-        long rows = 0;
-        fits_get_num_rows(f, &rows, &status);
-        std::vector<double> v(static_cast<std::size_t>(rows));
-        fits_read_col(f, TDOUBLE, number, 1, 1, rows, nullptr, v.data(), nullptr, &status);
-        return v;
-    }
-};
 
 } // namespace
 

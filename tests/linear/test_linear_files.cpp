@@ -3,6 +3,7 @@
 // The linear picture's files read back by the libraries astronomers' tools are built on: the FITS
 // picture and star table through CFITSIO (and checked by fitsverify), the TIFF through libtiff and
 // the 16-bit PNG through Qt, and every format left untouched by a write that fails.
+#include "FitsReader.h"
 #include "LinearFixture.h"
 #include "TempDir.h"
 #include "render/LinearFiles.h"
@@ -49,32 +50,6 @@ linear::LinearHeader headerOf(const Scene& s, const QByteArray& recipe)
     h.recipeJson = recipe;
     return h;
 }
-
-//! An open FITS file that closes itself.
-struct Fits
-{
-    fitsfile* f = nullptr;
-    int status = 0;
-    explicit Fits(const std::string& path) { fits_open_diskfile(&f, path.c_str(), READONLY, &status); }
-    ~Fits()
-    {
-        int s = 0;
-        if (f)
-            fits_close_file(f, &s);
-    }
-    double number(const char* key)
-    {
-        double v = 0.0;
-        fits_read_key(f, TDOUBLE, key, &v, nullptr, &status);
-        return v;
-    }
-    std::string text(const char* key)
-    {
-        char v[FLEN_VALUE] = {};
-        fits_read_key(f, TSTRING, key, v, nullptr, &status);
-        return v;
-    }
-};
 
 //! The FITS picture's planes as read back: [plane][fitsRow - 1][column - 1].
 std::vector<float> readPlanes(Fits& fits, long& w, long& h)
