@@ -36,40 +36,28 @@ QSize TImage32::deviceSize() const
 void TImage32::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // The painter works in the screen's own pixels, so that each pixel of the picture lands on one
+    // pixel of the screen: on a scaled screen the scale undone leaves a plain copy, never a
+    // stretched one (at scale 1 the transform changes nothing).
     const double ratio = devicePixelRatioF();
-    if (ratio == 1.0) {
-        const QRect pictureRect(0, 0, Bitmap.Width(), Bitmap.Height());
-        if (!Bitmap.Empty()) {
-            // RGB32 wraps the pixel memory without a copy and ignores the alpha byte, so star pixels,
-            // which carry alpha 0, show in their colour.
-            const QImage image(reinterpret_cast<const uchar*>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(),
-                               static_cast<qsizetype>(Bitmap.Width()) * 4, QImage::Format_RGB32);
-            const QRect exposed = event->rect() & pictureRect;
-            painter.drawImage(exposed.topLeft(), image, exposed);
-        }
-        // The plain background around a picture smaller than the view.
-        const QRegion outside = QRegion(event->rect()) - QRegion(pictureRect);
-        for (const QRect& r : outside)
-            painter.fillRect(r, palette().color(QPalette::Window));
-    } else {
-        // On a scaled screen the painter works in the screen's own pixels, so that each pixel of the
-        // picture lands on one pixel of the screen: the scale undone leaves a plain copy, never a
-        // stretched one.
+    if (ratio != 1.0)
         painter.setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
-        const QRect exposed =
-            QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio).toAlignedRect();
-        const QRect pictureRect(0, 0, Bitmap.Width(), Bitmap.Height());
-        if (!Bitmap.Empty()) {
-            const QImage image(reinterpret_cast<const uchar*>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(),
-                               static_cast<qsizetype>(Bitmap.Width()) * 4, QImage::Format_RGB32);
-            const QRect shown = exposed & pictureRect;
-            painter.drawImage(shown.topLeft(), image, shown);
-        }
-        const QRegion outside = QRegion(exposed) - QRegion(pictureRect);
-        for (const QRect& r : outside)
-            painter.fillRect(r, palette().color(QPalette::Window));
-        painter.resetTransform();
+    const QRect exposed =
+        QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio).toAlignedRect();
+    const QRect pictureRect(0, 0, Bitmap.Width(), Bitmap.Height());
+    if (!Bitmap.Empty()) {
+        // RGB32 wraps the pixel memory without a copy and ignores the alpha byte, so star pixels,
+        // which carry alpha 0, show in their colour.
+        const QImage image(reinterpret_cast<const uchar*>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(),
+                           static_cast<qsizetype>(Bitmap.Width()) * 4, QImage::Format_RGB32);
+        const QRect shown = exposed & pictureRect;
+        painter.drawImage(shown.topLeft(), image, shown);
     }
+    // The plain background around a picture smaller than the view.
+    const QRegion outside = QRegion(exposed) - QRegion(pictureRect);
+    for (const QRect& r : outside)
+        painter.fillRect(r, palette().color(QPalette::Window));
+    painter.resetTransform();
     // The focus, where the arrow keys turn the cluster: a dotted frame on the screen only, never in
     // the picture.
     if (hasFocus()) {

@@ -4,6 +4,8 @@
 // every value checked against its range before it is converted).
 #include "recipes/PictureRecipe.h"
 
+#include "recipes/PhotoValues.h"
+
 #include "base/AtomicFile.h"
 
 #include <QFile>
@@ -270,18 +272,6 @@ Step readStep(const QJsonValue& value, const QString& path)
 }
 
 //! A photographic value: where the recipe gives it, within its range; where not, the default.
-void photoReal(const Fields& f, const char* key, Limits<double> limits, double& value)
-{
-    if (f.has(key))
-        value = realField(f, key, limits);
-}
-
-void photoBool(const Fields& f, const char* key, bool& value)
-{
-    if (f.has(key))
-        value = boolean(f.value(key), f.field(QLatin1String(key)));
-}
-
 //! The "photo" object: every field may be left out and takes its default.
 Photo readPhoto(const QJsonValue& value)
 {
@@ -290,24 +280,14 @@ Photo readPhoto(const QJsonValue& value)
                    {"age", "feh", "hbColour", "hbSpread", "blueStragglers", "seeing", "beta", "spikes", "spikeShare",
                     "exposure", "sky", "gain", "readNoise", "noise", "stretch", "softening", "blackSigmas", "seed"});
     Photo photo;
-    photo::PhotoParams& p = photo.params;
-    photoReal(f, "age", kAgeLimits, p.age);
-    photoReal(f, "feh", kFehLimits, p.feh);
-    photoReal(f, "hbColour", kHbLimits, p.hbColour);
-    photoReal(f, "hbSpread", kHbLimits, p.hbSpread);
-    photoReal(f, "blueStragglers", kBlueStragglerLimits, p.blueStragglers);
-    photoReal(f, "seeing", kSeeingLimits, p.seeing);
-    photoReal(f, "beta", kBetaLimits, p.beta);
-    photoBool(f, "spikes", p.spikes);
-    photoReal(f, "spikeShare", kSpikeShareLimits, p.spikeShare);
-    photoReal(f, "exposure", kExposureLimits, p.exposure);
-    photoReal(f, "sky", kSkyLimits, p.sky);
-    photoReal(f, "gain", kGainLimits, p.gain);
-    photoReal(f, "readNoise", kReadNoiseLimits, p.readNoise);
-    photoBool(f, "noise", p.noise);
-    photoReal(f, "stretch", kStretchLimits, p.stretch);
-    photoReal(f, "softening", kSofteningLimits, p.softening);
-    photoReal(f, "blackSigmas", kBlackPointLimits, p.blackSigmas);
+    for (const PhotoValue& v : kPhotoValues) {
+        if (!f.has(v.field))
+            continue;
+        if (v.number)
+            photo.params.*v.number = realField(f, v.field, v.limits);
+        else
+            photo.params.*v.flag = boolean(f.value(v.field), f.field(QLatin1String(v.field)));
+    }
     if (f.has("seed"))
         photo.seed = seedField(f, "seed");
     return photo;
@@ -472,26 +452,12 @@ QByteArray toJson(const PictureRecipe& recipe)
     o.insert(QLatin1String("steps"), steps);
     // Only in mode photo, so that the recipes of the other modes keep their text.
     if (recipe.mode == DrawMode::Photo) {
-        const photo::PhotoParams& p = recipe.photo.params;
-        o.insert(QLatin1String("photo"),
-                 QJsonObject{{"age", p.age},
-                             {"feh", p.feh},
-                             {"hbColour", p.hbColour},
-                             {"hbSpread", p.hbSpread},
-                             {"blueStragglers", p.blueStragglers},
-                             {"seeing", p.seeing},
-                             {"beta", p.beta},
-                             {"spikes", p.spikes},
-                             {"spikeShare", p.spikeShare},
-                             {"exposure", p.exposure},
-                             {"sky", p.sky},
-                             {"gain", p.gain},
-                             {"readNoise", p.readNoise},
-                             {"noise", p.noise},
-                             {"stretch", p.stretch},
-                             {"softening", p.softening},
-                             {"blackSigmas", p.blackSigmas},
-                             {"seed", seedJson(recipe.photo.seed)}});
+        QJsonObject photo{{"seed", seedJson(recipe.photo.seed)}};
+        for (const PhotoValue& v : kPhotoValues)
+            photo.insert(QLatin1String(v.field),
+                         v.number ? QJsonValue(recipe.photo.params.*v.number)
+                                  : QJsonValue(recipe.photo.params.*v.flag));
+        o.insert(QLatin1String("photo"), photo);
     }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }

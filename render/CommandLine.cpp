@@ -4,6 +4,8 @@
 // a recipe takes before it is converted.
 #include "render/CommandLine.h"
 
+#include "recipes/PhotoValues.h"
+
 #include "base/Random.h"
 #include "render/FramePipeline.h"
 
@@ -594,49 +596,19 @@ Request parseCommandLine(const QStringList& arguments, const QString& presetFile
             wholeList(QStringLiteral("center"), value("center"), 2, recipes::kCenterLimits, QStringLiteral("X,Y"));
         change([v](recipes::PictureRecipe& p) { p.center = recipes::Point{v[0], v[1]}; });
     }
-    // The photographic values.
-    struct PhotoReal
-    {
-        const char* name;
-        Limits<double> limits;
-        double photo::PhotoParams::*field;
-    };
-    const PhotoReal photoReals[] = {
-        {"exposure", recipes::kExposureLimits, &photo::PhotoParams::exposure},
-        {"seeing", recipes::kSeeingLimits, &photo::PhotoParams::seeing},
-        {"beta", recipes::kBetaLimits, &photo::PhotoParams::beta},
-        {"spike-share", recipes::kSpikeShareLimits, &photo::PhotoParams::spikeShare},
-        {"sky", recipes::kSkyLimits, &photo::PhotoParams::sky},
-        {"gain", recipes::kGainLimits, &photo::PhotoParams::gain},
-        {"read-noise", recipes::kReadNoiseLimits, &photo::PhotoParams::readNoise},
-        {"age", recipes::kAgeLimits, &photo::PhotoParams::age},
-        {"metallicity", recipes::kFehLimits, &photo::PhotoParams::feh},
-        {"hb-colour", recipes::kHbLimits, &photo::PhotoParams::hbColour},
-        {"hb-spread", recipes::kHbLimits, &photo::PhotoParams::hbSpread},
-        {"blue-stragglers", recipes::kBlueStragglerLimits, &photo::PhotoParams::blueStragglers},
-        {"stretch", recipes::kStretchLimits, &photo::PhotoParams::stretch},
-        {"softening", recipes::kSofteningLimits, &photo::PhotoParams::softening},
-        {"black-point", recipes::kBlackPointLimits, &photo::PhotoParams::blackSigmas},
-    };
-    for (const PhotoReal& o : photoReals) {
-        if (!set(o.name))
+    // The photographic values, each written into the recipe's "photo" object.
+    for (const recipes::PhotoValue& o : recipes::kPhotoValues) {
+        if (!set(o.option))
             continue;
-        const double v = realNumber(QLatin1String(o.name), value(o.name), o.limits);
-        change([v, field = o.field](recipes::PictureRecipe& p) { p.photo.params.*field = v; });
-        r.photoOptions << QStringLiteral("--") + QLatin1String(o.name);
-    }
-    const struct
-    {
-        const char* name;
-        bool photo::PhotoParams::*field;
-    } photoSwitches[] = {{"spikes", &photo::PhotoParams::spikes}, {"camera-noise", &photo::PhotoParams::noise}};
-    for (const auto& o : photoSwitches) {
-        if (!set(o.name))
-            continue;
-        const char* const onOff[] = {"off", "on"};
-        const bool v = choice(QLatin1String(o.name), value(o.name), onOff) == 1;
-        change([v, field = o.field](recipes::PictureRecipe& p) { p.photo.params.*field = v; });
-        r.photoOptions << QStringLiteral("--") + QLatin1String(o.name);
+        if (o.number) {
+            const double v = realNumber(QLatin1String(o.option), value(o.option), o.limits);
+            change([v, field = o.number](recipes::PictureRecipe& p) { p.photo.params.*field = v; });
+        } else {
+            const char* const onOff[] = {"off", "on"};
+            const bool v = choice(QLatin1String(o.option), value(o.option), onOff) == 1;
+            change([v, field = o.flag](recipes::PictureRecipe& p) { p.photo.params.*field = v; });
+        }
+        r.photoOptions << QStringLiteral("--") + QLatin1String(o.option);
     }
     if (set("noise-seed")) {
         const std::uint64_t v = seedNumber(QStringLiteral("noise-seed"), value("noise-seed"));

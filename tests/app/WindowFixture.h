@@ -13,8 +13,10 @@
 #include "base/Random.h"
 #include "raster/Bitmap32.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
@@ -153,6 +155,23 @@ inline bool savePresetAs(TFrmMain* w, const QString& name, const std::function<v
     });
     w->ButtonSaveAsOvixPredefini->click();
     return closer.ran();
+}
+
+//! The captions of the preset name dialog's buttons (Qt's own, in the language Qt's translation
+//! gives), sorted and without their "&"; the answer is a blank name, which saves nothing. Null when
+//! the dialog did not come up.
+[[nodiscard]] inline QStringList presetNameBoxButtons(TFrmMain* w)
+{
+    QStringList texts;
+    const bool shown = savePresetAs(w, QStringLiteral(" "), [&](QInputDialog* dialog) {
+        if (const auto* box = dialog->findChild<QDialogButtonBox*>())
+            for (const QAbstractButton* b : box->buttons())
+                texts << b->text().remove(QLatin1Char('&'));
+    });
+    if (!shown)
+        return {};
+    texts.sort();
+    return texts.isEmpty() ? QStringList{QString()} : texts;
 }
 
 //! Clicks the save button and accepts the confirmation; the saved file's path, or a null string

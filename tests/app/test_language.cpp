@@ -249,13 +249,8 @@ void TestLanguage::qtButtonsSpeakTheLanguage()
     ProgramFolder folder;
     folder.makeStandard();
     WindowUnderTest w(folder);
-    QStringList texts;
-    QVERIFY(savePresetAs(w.window, QStringLiteral(" "), [&](QInputDialog* dialog) {
-        if (const auto* box = dialog->findChild<QDialogButtonBox*>())
-            for (const QAbstractButton* b : box->buttons())
-                texts << b->text().remove(QLatin1Char('&'));
-    }));
-    texts.sort();
+    const QStringList texts = presetNameBoxButtons(w.window);
+    QVERIFY(!texts.isEmpty());
     QCOMPARE(texts, buttons);
 }
 

@@ -4,10 +4,14 @@
 // the pictures, keywords and tables the program writes through it.
 #pragma once
 
+#include <QProcess>
+#include <QString>
+
 #include <fitsio.h>
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 //! An open FITS file that closes itself; status holds CFITSIO's first error, 0 while all went well.
@@ -28,11 +32,15 @@ struct Fits
         fits_read_key(f, TDOUBLE, key, &v, nullptr, &status);
         return v;
     }
+    int axesCount = 0; //!< NAXIS and NAXIS3 of the primary picture, as the last planes() read them
+    long depth = 0;
     //! The primary picture: [plane][FITS row - 1][column - 1].
     std::vector<float> planes(long& w, long& h)
     {
         long axes[3] = {};
+        fits_get_img_dim(f, &axesCount, &status);
         fits_get_img_size(f, 3, axes, &status);
+        depth = axes[2];
         w = axes[0];
         h = axes[1];
         std::vector<float> data(static_cast<std::size_t>(w * h * 3));
@@ -58,3 +66,14 @@ struct Fits
         return v;
     }
 };
+
+//! fitsverify's verdict on a file: its exit code and what it printed.
+inline std::pair<int, QString> fitsverify(const std::string& path)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("fitsverify"), {QString::fromStdString(path)});
+    if (!p.waitForFinished(60000))
+        return {-1, QStringLiteral("fitsverify did not finish: ") + p.errorString()};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
+}

@@ -53,16 +53,6 @@ Ran render(const QStringList& arguments, const QStringList& environment = {})
     return r;
 }
 
-std::pair<int, QString> fitsverify(const std::string& path)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("fitsverify"), {q(path)});
-    if (!p.waitForFinished(60000))
-        return {-1, QStringLiteral("fitsverify did not finish: ") + p.errorString()};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
-}
-
 } // namespace
 
 // A noiseless photographic FITS with its catalogue in the picture and in a file of its own: both

@@ -54,29 +54,10 @@ linear::LinearHeader headerOf(const Scene& s, const QByteArray& recipe)
 //! The FITS picture's planes as read back: [plane][fitsRow - 1][column - 1].
 std::vector<float> readPlanes(Fits& fits, long& w, long& h)
 {
-    int naxis = 0;
-    long axes[3] = {};
-    fits_get_img_dim(fits.f, &naxis, &fits.status);
-    fits_get_img_size(fits.f, 3, axes, &fits.status);
-    EXPECT_EQ(naxis, 3);
-    EXPECT_EQ(axes[2], 3);
-    w = axes[0];
-    h = axes[1];
-    std::vector<float> data(static_cast<std::size_t>(w * h * 3));
-    long first[3] = {1, 1, 1};
-    fits_read_pix(fits.f, TFLOAT, first, w * h * 3, nullptr, data.data(), nullptr, &fits.status);
+    std::vector<float> data = fits.planes(w, h);
+    EXPECT_EQ(fits.axesCount, 3);
+    EXPECT_EQ(fits.depth, 3);
     return data;
-}
-
-//! fitsverify's verdict on a file: its exit code and what it printed.
-std::pair<int, QString> fitsverify(const std::string& path)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("fitsverify"), {q(path)});
-    if (!p.waitForFinished(60000))
-        return {-1, QStringLiteral("fitsverify did not finish: ") + p.errorString()};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
 }
 
 // An ASCII recipe over several lines, and one with a letter outside ASCII and a quote.
