@@ -4,17 +4,17 @@
 
 #include "raster/BmpCodec.h"
 
+#include "base/AtomicFile.h"
+
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -222,80 +222,6 @@ void decodeWithExtension(std::span<const std::uint8_t> data, const std::string& 
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-//! A new file beside the target, under a name nobody else uses, removed again unless committed.
-class TemporaryFile
-{
-public:
-    explicit TemporaryFile(const std::string& target) : m_target(target)
-    {
-        // An empty name would put the temporary file in the working folder for nothing.
-        if (target.empty())
-            failWithErrno("Cannot create file", target, ENOENT);
-        // O_EXCL makes the name ours; the usual creation mode keeps the umask's say over the
-        // saved file's permissions, which mkstemp's 0600 would not.
-        static std::atomic<unsigned> counter{0};
-        const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".~%llx",
-                          (seed ^ (static_cast<unsigned long long>(::getpid()) << 20)) +
-                              static_cast<unsigned long long>(counter++) * 7919u);
-            m_path = target + suffix;
-            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                m_fd = fd;
-                return;
-            }
-            if (errno != EEXIST)
-                failWithErrno("Cannot create file", target, errno);
-        }
-        failWithErrno("Cannot create file", target, EEXIST);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_committed)
-            ::unlink(m_path.c_str());
-    }
-
-    void write(const std::uint8_t* p, std::size_t n)
-    {
-        while (n > 0) {
-            const ssize_t done = ::write(m_fd, p, n);
-            if (done < 0) {
-                if (errno == EINTR)
-                    continue;
-                failWithErrno("Cannot write file", m_target, errno);
-            }
-            p += done;
-            n -= static_cast<std::size_t>(done);
-        }
-    }
-
-    //! Flushes the data to the disk and puts the file in the target's place.
-    void commit()
-    {
-        if (::fsync(m_fd) != 0)
-            failWithErrno("Cannot write file", m_target, errno);
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            failWithErrno("Cannot write file", m_target, errno);
-        if (::rename(m_path.c_str(), m_target.c_str()) != 0)
-            failWithErrno("Cannot write file", m_target, errno);
-        m_committed = true;
-    }
-
-private:
-    std::string m_target;
-    std::string m_path;
-    int m_fd = -1;
-    bool m_committed = false;
-};
-
 } // namespace
 
 void decodeImage(std::span<const std::uint8_t> data, TBitmap32& dst)
@@ -355,8 +281,10 @@ void streamBmp(const TBitmap32& src, BmpAlpha alpha, const std::function<void(co
 void saveBmpFile(const std::string& fileName, const TBitmap32& src, BmpAlpha alpha)
 {
     (void)bmp::writtenHeader(src.Width(), src.Height()); // refuses before touching the disk
-    TemporaryFile file(fileName);
-    streamBmp(src, alpha, [&](const std::uint8_t* p, std::size_t n) { file.write(p, n); });
+    files::AtomicFile file(QFile::decodeName(fileName.c_str()));
+    streamBmp(src, alpha, [&](const std::uint8_t* p, std::size_t n) {
+        file.write(reinterpret_cast<const char*>(p), static_cast<qint64>(n));
+    });
     file.commit();
 }
 

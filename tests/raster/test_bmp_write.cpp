@@ -212,6 +212,19 @@ TEST_F(BmpSave, ReplacesAnExistingFile)
     EXPECT_EQ(entries(), std::vector<std::string>{"same-second.bmp"});
 }
 
+TEST_F(BmpSave, ALinkAtTheTargetKeepsPointingWhereItDid)
+{
+    std::filesystem::create_directory(path("real"));
+    writeFile(path("real/picture.bmp"), Bytes(10, 0xCD));
+    std::filesystem::create_symlink("real/picture.bmp", path("link.bmp"));
+    TBitmap32 bmp(3, 2);
+    bmp.Clear(Color32(9, 8, 7, 6));
+    imagefile::saveBmpFile(path("link.bmp"), bmp);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.bmp")));
+    EXPECT_EQ(readFile(path("real/picture.bmp")), asBytes(imagefile::encodeBmp32(bmp)));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"link.bmp", "real"}));
+}
+
 TEST_F(BmpSave, EmptyPictureGivesAValidHeaderOnlyFile)
 {
     const std::string file = path("empty.bmp");
@@ -233,11 +246,11 @@ TEST_F(BmpSave, FailureCarriesTheSystemReasonAndLeavesTheFolderAsItWas)
         std::string message;
     };
     const Case cases[] = {
-        {"", "Cannot create file \"\". No such file or directory"},
-        {path("missing/x.bmp"), "Cannot create file \"" + path("missing/x.bmp") + "\". No such file or directory"},
-        {path("plain/x.bmp"), "Cannot create file \"" + path("plain/x.bmp") + "\". Not a directory"},
-        // The target is a folder: the file is written, then cannot take the folder's place.
-        {path("occupied"), "Cannot write file \"" + path("occupied") + "\". Is a directory"},
+        {"", "Cannot write file \"\". No such file or directory"},
+        {path("missing/x.bmp"), "Cannot write file \"" + path("missing/x.bmp") + "\". No such file or directory"},
+        {path("plain/x.bmp"), "Cannot write file \"" + path("plain/x.bmp") + "\". Not a directory"},
+        // The target is a folder: refused before anything is written.
+        {path("occupied"), "Cannot write file \"" + path("occupied") + "\". Filename refers to a directory"},
     };
     TBitmap32 bmp(4, 4);
     bmp.Clear(clBlack32);
@@ -272,7 +285,7 @@ TEST_F(BmpSave, ReadOnlyFolderKeepsTheExistingTarget)
         imagefile::saveBmpFile(file, bmp);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + file + "\". Permission denied");
+        EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + file + "\". Permission denied");
     }
     EXPECT_EQ(readFile(file), (Bytes{7, 7, 7}));
 }
