@@ -34,8 +34,11 @@ public:
     //! rotated[i]. clusterSprites is the list the cluster was generated with and
     //! clusterSpriteIndex each star's index in it, used when it still names the star's sprite.
     //! Stars without a sprite, outside the canvas or whose sprite would cross an edge get no stamp.
+    //! The stars are planned in up to `ranges` ranges at once on threads of their own (one range
+    //! when a star's sprite is not the one clusterSpriteIndex names); the stamps and the pictures
+    //! they make are the same whatever the number.
     void plan(const TCartesien* generated, const TCartesien* rotated, std::size_t n, const TSpriteList& clusterSprites,
-              std::span<const std::uint32_t> clusterSpriteIndex, const FramePlacement& at);
+              std::span<const std::uint32_t> clusterSpriteIndex, const FramePlacement& at, unsigned ranges = 1);
 
     //! Stamps what the last plan() planned onto canvas, rows of the planned width, with the
     //! program's version of the max rule.
@@ -58,18 +61,48 @@ private:
         bool stamped; //!< false when no pixel can change the picture
     };
 
-    void addSlot(const TBitmap32* sprite);
+    //! The stars [begin, end) and where their stamps lie in m_sorted: from begin, sorted by band.
+    struct StarRange
+    {
+        std::size_t begin;
+        std::size_t end;
+        //! A star met whose sprite needs a slot of its own: the range is planned again on one thread.
+        bool needsSlots;
+    };
 
-    // One slot and one view per sprite (the cluster's sprites first, in list order), the stamps in
-    // star order with the band of 16 rows each falls in, the same stamps sorted by band, and the
-    // bands' start positions in that order.
+    void addSlot(const TBitmap32* sprite);
+    //! Plans the stars of range r. addSlots: a sprite without a slot gets one (one range only);
+    //! otherwise meeting one marks the range and stops.
+    void planRange(std::size_t r, const TCartesien* generated, const TCartesien* rotated,
+                   std::span<const std::uint32_t> clusterSpriteIndex, const FramePlacement& at, bool addSlots);
+    //! Where range r's stamps of band b start and end in m_sorted.
+    [[nodiscard]] std::size_t bandBegin(std::size_t r, std::int64_t b) const noexcept
+    {
+        return b == 0 ? m_ranges[r].begin : bandEnd(r, b - 1);
+    }
+    [[nodiscard]] std::size_t bandEnd(std::size_t r, std::int64_t b) const noexcept
+    {
+        return m_bandStart[r * (m_bandCount + 1) + static_cast<std::size_t>(b)];
+    }
+
+    // One slot and one view per sprite (the cluster's sprites first, in list order); per range of
+    // stars, its stamps in star order with the band of 16 rows each falls in, the same stamps
+    // sorted by band, and the bands' ends in that order (bandCount + 1 entries per range).
     std::vector<SpriteSlot> m_slots;
+    std::size_t m_clusterSlots = 0;
     std::vector<SpriteView> m_views;
+    std::vector<StarRange> m_ranges;
+    std::size_t m_bandCount = 0;
     std::vector<StampRef> m_queue;
-    std::vector<std::uint32_t> m_band;
+    struct BandPlace
+    {
+        std::uint32_t band; //!< the band of 16 rows a stamp falls in
+        std::uint32_t rank; //!< how many of its range's stamps fell in that band before it
+    };
+    std::vector<BandPlace> m_band;
     std::vector<StampRef> m_sorted;
-    std::vector<std::uint32_t> m_bandStart;
-    std::size_t m_stamps = 0;    //!< planned stamps, at the front of m_sorted
+    std::vector<std::size_t> m_bandStart;
+    std::size_t m_stamps = 0;    //!< planned stamps in all
     std::ptrdiff_t m_stride = 0; //!< the planned canvas width
     //! How far below a star's planned row its stamp can reach: the largest top + height of a
     //! stamped view, in rows.

@@ -488,7 +488,7 @@ void TGlobularCluster3D::DrawRotatedGlobularClusterWithStars(TBitmap32& bitmapDe
     bmpWorking.DrawTo(bitmapDestination, 0, 0);
 }
 
-void TGlobularCluster3D::planSprites(std::size_t n, std::int32_t ctX, std::int32_t ctY, float zoom)
+void TGlobularCluster3D::planSprites(std::size_t n, std::int32_t ctX, std::int32_t ctY, float zoom, unsigned threads)
 {
     // One offset for every star and both axes, taken from the first star's sprite whatever the
     // size of the others; 0 when that star has no sprite (an empty sprite set).
@@ -496,7 +496,8 @@ void TGlobularCluster3D::planSprites(std::size_t n, std::int32_t ctX, std::int32
     const std::int32_t bmpStarsOvixOffset = first != nullptr ? cluster::halfRoundedEven(first->Width()) : 0;
     spriteFrame->plan(TreeDimensionForm.data(), TreeDimensionFormRotated.data(), n, clusterSprites, clusterSpriteIndex,
                       sprites::FramePlacement{bmpWorking.Width(), bmpWorking.Height(), ctX, ctY, zoom,
-                                              static_cast<double>(bmpStarsOvixOffset)});
+                                              static_cast<double>(bmpStarsOvixOffset)},
+                      threads);
 }
 
 // ---------------------------------------------------------------------------------------------

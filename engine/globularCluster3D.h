@@ -181,8 +181,9 @@ private:
     //! The turn of the three angles from the tables, the angles recorded as the last turn. Throws
     //! std::out_of_range, changing nothing, for an angle outside the tables.
     [[nodiscard]] rotation::Turn checkedTurn(std::int32_t angleX, std::int32_t angleY, std::int32_t angleZ);
-    //! Plans the sprite drawing's stamps of the turned stars at (ctX, ctY) with zoom; n stars, n > 0.
-    void planSprites(std::size_t n, std::int32_t ctX, std::int32_t ctY, float zoom);
+    //! Plans the sprite drawing's stamps of the turned stars at (ctX, ctY) with zoom; n stars, n > 0,
+    //! in up to `threads` ranges at once.
+    void planSprites(std::size_t n, std::int32_t ctX, std::int32_t ctY, float zoom, unsigned threads = 1);
     void IncreaseBrightnessUsingBits(TBitmap32& Bitmap32, std::int32_t Brightness);
     void DecreaseBrightnessUsingBits(TBitmap32& Bitmap32, std::int32_t Brightness);
     void SaturateColors(TBitmap32& Bitmap, float SaturationFactor);

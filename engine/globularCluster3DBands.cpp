@@ -101,7 +101,7 @@ void TGlobularCluster3D::DrawRotatedGlobularClusterWithStarsInBands(TBitmap32& b
         DrawRotatedGlobularClusterWithStars(bitmapDestination, ctX, ctY, zoom);
         return;
     }
-    planSprites(n, ctX, ctY, zoom);
+    planSprites(n, ctX, ctY, zoom, parts);
     bands::runParts(parts, [&](unsigned k) {
         const bands::Part rows = bands::part(H, parts, k);
         clearRows(bmpWorking, rows);

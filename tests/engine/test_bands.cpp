@@ -140,3 +140,45 @@ TEST_F(BandsTest, DrawingsInBandsGiveTheSamePixels)
         }
     }
 }
+
+// Enough stars to be planned in several ranges at once: the same pixels as one thread, also when a
+// star far into the list was given a sprite of its own by hand (which sends the plan back to one
+// range) and when its sprite is one of the cluster's but not the one generation gave it.
+TEST_F(BandsTest, SpritesPlannedInRangesGiveTheSamePixels)
+{
+    const auto own = rampSprite(7, 9, 1, 150);
+    enum class Change
+    {
+        None,
+        OwnSprite,
+        OtherClusterSprite
+    };
+    std::vector<TColor32> unchanged;
+    for (const Change change : {Change::None, Change::OwnSprite, Change::OtherClusterSprite}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        makeScene(300, 190, 30000);
+        // Two stars on their own near a corner, where nothing else is drawn.
+        for (const std::size_t i : {std::size_t(20000), std::size_t(29999)}) {
+            TCartesien& s = engine->TreeDimensionForm[i];
+            s.x = i == 20000 ? -25.0f : 25.0f;
+            s.y = -15.0f;
+            s.z = 0.0f;
+            if (change == Change::OwnSprite)
+                s.star = own.get();
+            else if (change == Change::OtherClusterSprite)
+                s.star = s.star == engine->bmpstarsOvix[2].get() ? engine->bmpstarsOvix[0].get()
+                                                                 : engine->bmpstarsOvix[2].get();
+        }
+        const auto expected = draw(true, 1, 300, 190, 5.0f);
+        for (const unsigned threads : {2u, 3u, 7u}) {
+            const auto banded = draw(true, threads, 300, 190, 5.0f);
+            EXPECT_TRUE(banded.first == expected.first) << threads << " threads: destination differs";
+            EXPECT_TRUE(banded.second == expected.second) << threads << " threads: working raster differs";
+        }
+        // The changed sprites show.
+        if (change == Change::None)
+            unchanged = expected.second;
+        else
+            EXPECT_FALSE(expected.second == unchanged) << "the sprites set by hand change nothing";
+    }
+}
