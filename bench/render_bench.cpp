@@ -6,7 +6,9 @@
 // - 1000000 stars as 13 x 13 sprites on 7680 x 4320, turn plus draw, on 1 and 2 threads, next to
 //   that canvas's fill-and-copy floor (one fill of the working raster, one copy to the picture).
 // - A 1920 x 1080 turntable of 100000 sprite stars: one frame turned and drawn, then written as BMP
-//   and as PNG at compression level 1, each part alone and the whole frame, as frames per second.
+//   and as PNG at compression level 1, each part alone and the whole frame, as frames per second;
+//   and that frame's PNG by Qt's writer (the one used before) against the raster layer's, with
+//   the bytes each gives.
 // - ovix-render's own turntable, run as the program runs it (cli::render from its command line,
 //   the cluster made once per run and included): 30 frames of that scene as PNG and BMP, frame by
 //   frame on one thread throughout (--threads 1, OVIX_RENDER_ENCODERS=0), frame by frame drawn on
@@ -17,6 +19,7 @@
 #include "BenchSupport.h"
 #include "base/Random.h"
 #include "folders/ProgramFolders.h"
+#include "raster/PngCodec.h"
 #include "render/CommandLine.h"
 #include "render/FramePipeline.h"
 #include "render/PictureFiles.h"
@@ -24,6 +27,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QString>
 
 #include <memory>
@@ -155,6 +161,36 @@ void BM_TurntableFrame(benchmark::State& state)
                                     : ", whole frame"));
 }
 BENCHMARK(BM_TurntableFrame)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+//! One turntable frame encoded as PNG at level 1 in memory, with each frame's size: 0 by Qt's PNG
+//! writer (which ovix-render used before: a filter chosen for each row), 1 by the raster layer's
+//! writer (no filter).
+void BM_PngWriter(benchmark::State& state)
+{
+    TurntableScene& s = turntable();
+    s.drawFrame(2);
+    TBitmap32& picture = s.engine->bmpWorking;
+    output::makeOpaque(picture);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            const QImage image(reinterpret_cast<const uchar*>(picture.Bits()), picture.Width(), picture.Height(),
+                               static_cast<qsizetype>(picture.Width()) * 4, QImage::Format_RGB32);
+            QBuffer memory;
+            memory.open(QIODevice::WriteOnly);
+            QImageWriter writer(&memory, "png");
+            writer.setQuality(100 - (1 * 91 + 8) / 9); // zlib level 1
+            writer.write(image);
+            size = static_cast<std::size_t>(memory.data().size());
+        } else {
+            size = 0;
+            imagefile::streamPng(picture, 1, {}, [&](const std::uint8_t*, std::size_t n) { size += n; });
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+    state.SetLabel(state.range(0) == 0 ? "Qt's writer" : "raster layer's writer");
+}
+BENCHMARK(BM_PngWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 //! ovix-render's turntable of kRenderFrames frames. First argument: 0 BMP, 1 PNG, 2 MP4, 3 WebM.
 //! Second: the encoders, 0 frame by frame (videos: drawing while the encoder takes the frame

@@ -5,6 +5,7 @@
 
 #include "raster/BmpCodec.h"
 #include "raster/ImageFile.h"
+#include "raster/PngCodec.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -48,6 +49,15 @@ void encodeTo(Sink& file, const TBitmap32& picture, PictureFormat format, const 
         writeBmp(file, picture);
         return;
     }
+    if (format == PictureFormat::Png) {
+        std::vector<imagefile::PngText> texts;
+        if (!recipeJson.isEmpty())
+            texts.push_back({kRecipeTextKey.toStdString(), recipeJson.toStdString()});
+        imagefile::streamPng(picture, options.pngCompression, texts, [&](const std::uint8_t* p, std::size_t n) {
+            file.write(reinterpret_cast<const char*>(p), static_cast<qint64>(n));
+        });
+        return;
+    }
     const QImage image(reinterpret_cast<const uchar*>(picture.Bits()), picture.Width(), picture.Height(),
                        static_cast<qsizetype>(picture.Width()) * 4, QImage::Format_RGB32);
     QBuffer memory; // TIFF's writer seeks: a stream gets it through memory
@@ -55,19 +65,9 @@ void encodeTo(Sink& file, const TBitmap32& picture, PictureFormat format, const 
     if (throughMemory)
         memory.open(QIODevice::ReadWrite);
     QImageWriter writer(throughMemory ? static_cast<QIODevice*>(&memory) : &file.device,
-                        format == PictureFormat::Png        ? QByteArrayLiteral("png")
-                            : format == PictureFormat::Jpeg ? QByteArrayLiteral("jpeg")
-                                                            : QByteArrayLiteral("tiff"));
-    if (format == PictureFormat::Png) {
-        // Qt's PNG writer takes its zlib level from the quality, as (100 - quality) * 9 / 91 rounded
-        // down: this quality gives exactly the level asked for.
-        const int level = std::clamp(options.pngCompression, 0, 9);
-        writer.setQuality(100 - (level * 91 + 8) / 9);
-        if (!recipeJson.isEmpty())
-            writer.setText(kRecipeTextKey, QString::fromUtf8(recipeJson));
-    } else if (format == PictureFormat::Jpeg) {
+                        format == PictureFormat::Jpeg ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("tiff"));
+    if (format == PictureFormat::Jpeg)
         writer.setQuality(options.jpegQuality);
-    }
     const bool written = writer.write(image);
     file.check(); // a failure of the device itself, with the system's reason
     if (!written) {
@@ -84,7 +84,8 @@ void encodeTo(Sink& file, const TBitmap32& picture, PictureFormat format, const 
 void writeTo(Sink& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
              const PictureOptions& options)
 {
-    if (format != PictureFormat::Bmp)
+    // BMP keeps its alpha mask opaque itself and PNG keeps no alpha.
+    if (format != PictureFormat::Bmp && format != PictureFormat::Png)
         makeOpaque(picture);
     encodeTo(file, picture, format, recipeJson, options);
 }
@@ -111,7 +112,8 @@ std::string encodePicture(const TBitmap32& picture, PictureFormat format, const 
     Sink sink{memory, QStringLiteral("(memory)"), false,
               [&bytes](const char* d, qint64 n) { bytes.append(d, static_cast<std::size_t>(n)); }, [] {}};
     encodeTo(sink, picture, format, recipeJson, options);
-    if (format != PictureFormat::Bmp)
+    // The writers of our own hand their bytes to the sink's write; Qt's write into the device.
+    if (format != PictureFormat::Bmp && format != PictureFormat::Png)
         bytes.assign(memory.data().constData(), static_cast<std::size_t>(memory.data().size()));
     return bytes;
 }
