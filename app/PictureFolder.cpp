@@ -135,7 +135,8 @@ QString savePair(const QString& folder, const QDateTime& when, const PictureWrit
         if (beforePlacing)
             beforePlacing(path);
         const QString recipePath = recipePathOf(path);
-        if (!inFrench(recipePath, [&] { return recipeFile->place(QFile::encodeName(recipePath).toStdString(), false); }))
+        if (!inFrench(recipePath,
+                      [&] { return recipeFile->place(QFile::encodeName(recipePath).toStdString(), false); }))
             continue;
         bool placed = false;
         try {

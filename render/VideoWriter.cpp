@@ -135,7 +135,7 @@ struct VideoWriter::State
 {
     std::string target;
     std::unique_ptr<files::WholeFile> file; //!< the video on its way to its name
-    std::string url; //!< where FFmpeg finds the file to read it back (the MP4 muxer does)
+    std::string url;                        //!< where FFmpeg finds the file to read it back (the MP4 muxer does)
     VideoFormat format = VideoFormat::Mp4;
     int width = 0;
     int height = 0;

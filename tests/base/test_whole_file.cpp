@@ -210,8 +210,7 @@ TEST(WholeFile, AKilledRunsHiddenFileIsRemovedAndNothingElse)
         try {
             WholeFile file(dir.str(), "late", "other-writer", WholeFile::Naming::Named);
             ::_exit(file.temporaryPath().empty() ? 2 : 0);
-        } catch (...) {
-        }
+        } catch (...) { }
         ::_exit(3);
     }
     int status = 0;
