@@ -159,6 +159,9 @@ Target resolveOutput(const QString& name, bool streamNames)
     Target t;
     t.name = name;
     const std::string path = bytesOf(name);
+    // No name names no file (and would name the folder the program runs in).
+    if (path.empty())
+        refuseName(name, ENOENT);
     struct stat st
     { };
     if (::lstat(path.c_str(), &st) != 0) {
