@@ -53,14 +53,6 @@ QString recipePathOf(const QString& picturePath)
 
 namespace {
 
-QString systemText(int error)
-{
-    QString text = QString::fromLocal8Bit(std::strerror(error));
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 [[noreturn]] void failWriting(const QString& path, int error)
 {
     throw std::runtime_error(QCoreApplication::translate("pictures", "Impossible d'écrire le fichier « %1 » : %2")
@@ -163,7 +155,7 @@ QString reasonText(int error)
     case EROFS: return QCoreApplication::translate("pictures", "système de fichiers en lecture seule");
     case ENOSPC: return QCoreApplication::translate("pictures", "plus de place sur le disque");
     case EFBIG: return QCoreApplication::translate("pictures", "fichier trop grand");
-    default: return systemText(error);
+    default: return files::systemReason(error);
     }
 }
 

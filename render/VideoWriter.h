@@ -68,9 +68,10 @@ struct VideoOptions
     bool fullColour = false;
 };
 
-//! Removes from folder the temporaries that videos written on this machine left when their program
-//! was killed (".ovix-video-HOST-PID-XXXXXX.part" whose process is gone); nothing else, and never a
-//! live run's or another machine's. Each VideoWriter calls it on its folder. Never throws.
+//! Removes from folder the hidden temporaries that files written on this machine left when their
+//! program was killed (a video's ".ovix-video-HOST-PID-XXXXXX.part", and every other writer's,
+//! whose process is gone); nothing else, and never a live run's or another machine's
+//! (files::removeLeftovers). Each VideoWriter calls it on its folder. Never throws.
 void removeLeftovers(const std::string& folder) noexcept;
 
 //! Writes frames of width x height as a video into fileName. Every frame goes through the encoder as
