@@ -135,7 +135,8 @@ struct VideoWriter::State
 {
     std::string target;
     std::unique_ptr<files::WholeFile> file; //!< the video on its way to its name
-    std::string url;                        //!< where FFmpeg finds the file to read it back (the MP4 muxer does)
+    bool noClobber = false;
+    std::string url; //!< where FFmpeg finds the file to read it back (the MP4 muxer does)
     VideoFormat format = VideoFormat::Mp4;
     int width = 0;
     int height = 0;
@@ -521,6 +522,7 @@ VideoWriter::VideoWriter(const std::string& fileName, int width, int height, con
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     m->target = fileName;
+    m->noClobber = options.noClobber;
     m->width = width;
     m->height = height;
     const auto format = videoFormatOf(fileName);
@@ -612,15 +614,11 @@ void VideoWriter::finish()
     avio_flush(m->io);
     if (m->io->error < 0)
         m->failAv("cannot complete the file", m->io->error);
-    try {
-        (void)m->file->place(m->target, true);
-    } catch (...) {
-        m->done = true;
-        throw;
-    }
+    m->done = true; // placed or failed for good
+    if (!m->file->place(m->target, !m->noClobber))
+        m->fail("It exists already, and --no-clobber keeps it");
     m->release();
     m->file.reset(); // the bytes are on the disk and named: nothing left to fail
-    m->done = true;
 }
 
 VideoFormat VideoWriter::format() const noexcept

@@ -66,6 +66,9 @@ struct VideoOptions
     //! coloured stars need it to come back within 40 dB; browsers play 4:2:0 alone (H.264 4:4:4 not
     //! at all, VP9 4:4:4 in some). A GIF keeps every pixel's colour anyway and does not read it.
     bool fullColour = false;
+    //! A file at the name when the video is finished, even one made while it was written, is never
+    //! replaced: finish() then fails and the video is dropped.
+    bool noClobber = false;
 };
 
 //! Removes from folder the hidden temporaries that files written on this machine left when their
