@@ -3,16 +3,18 @@
 // Where a saved picture and its recipe go: the stamp of its date and time, then "-2", "-3", ... when taken.
 #include "app/PictureFolder.h"
 
+#include "base/WholeFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -51,14 +53,6 @@ QString recipePathOf(const QString& picturePath)
 
 namespace {
 
-QString systemText(int error)
-{
-    QString text = QString::fromLocal8Bit(std::strerror(error));
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 [[noreturn]] void failWriting(const QString& path, int error)
 {
     throw std::runtime_error(QCoreApplication::translate("pictures", "Impossible d'écrire le fichier « %1 » : %2")
@@ -66,84 +60,27 @@ QString systemText(int error)
                                  .toStdString());
 }
 
-//! A temporary file of a save, removed again unless handed over.
-struct Temporary
+//! A file of a save on its way, in folder; a folder that refuses it throws the French message.
+std::unique_ptr<files::WholeFile> openTemporary(const std::string& folder, const QString& folderName,
+                                                const QString& name)
 {
-    std::string path;
-    int fd = -1;
-    ~Temporary()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        if (!path.empty())
-            ::unlink(path.c_str());
-    }
-};
-
-//! Opens a new temporary in folder, with the permissions any new file gets (mkstemp's would be the
-//! owner's only, and the picture keeps them); a folder that refuses it throws the French message.
-void openTemporary(Temporary& t, const QString& folder)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString leaf = QLatin1String(kTemporaryPrefix);
-        for (int i = 0; i < 8; ++i)
-            leaf += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        std::string path = QFile::encodeName(QDir(folder).filePath(leaf)).toStdString();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            t.fd = fd;
-            t.path = std::move(path);
-            return;
-        }
-        if (errno != EEXIST)
-            throw std::runtime_error(folderRefused(folder, errno, false).toStdString());
-    }
-    throw std::runtime_error(folderRefused(folder, EEXIST, false).toStdString());
-}
-
-void writeAll(Temporary& t, const void* data, std::size_t size, const QString& name)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(t.fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failWriting(name, errno);
-        }
-        p += n;
-        size -= std::size_t(n);
+    // The hidden name, where the file system has no unnamed files, starts with kTemporaryPrefix.
+    try {
+        return std::make_unique<files::WholeFile>(folder, name, "save");
+    } catch (const files::WriteFailure& e) {
+        throw std::runtime_error(folderRefused(folderName, e.error() != 0 ? e.error() : EEXIST, false).toStdString());
     }
 }
 
-void finish(Temporary& t, const QString& name)
+//! Runs step, telling a file's failure in the window's words for the file name.
+template <class Step>
+auto inFrench(const QString& name, Step step)
 {
-    if (::fsync(t.fd) != 0)
-        failWriting(name, errno);
-    const int fd = t.fd;
-    t.fd = -1;
-    if (::close(fd) != 0)
-        failWriting(name, errno);
-}
-
-//! Gives from the name to without ever replacing a file there: false when to is taken.
-bool placeWithoutReplacing(const std::string& from, const std::string& to, const QString& name)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        failWriting(name, errno);
-    // A file system without the no-replacing rename: a hard link fails as well on a name taken.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        if (errno == EEXIST)
-            return false;
-        failWriting(name, errno);
+    try {
+        return step();
+    } catch (const files::WriteFailure& e) {
+        failWriting(name, e.error() != 0 ? e.error() : EIO);
     }
-    ::unlink(from.c_str());
-    return true;
 }
 
 } // namespace
@@ -174,40 +111,36 @@ QString savePair(const QString& folder, const QDateTime& when, const PictureWrit
 {
     removeStaleTemporaries(folder);
     QString path = freePicturePath(folder, when);
-    Temporary pictureFile;
-    openTemporary(pictureFile, folder);
-    picture([&](const void* data, std::size_t size) { writeAll(pictureFile, data, size, path); });
-    finish(pictureFile, path);
-    Temporary recipeFile;
-    openTemporary(recipeFile, folder);
-    writeAll(recipeFile, recipe.constData(), std::size_t(recipe.size()), recipePathOf(path));
-    finish(recipeFile, recipePathOf(path));
+    const std::string folderName = QFile::encodeName(folder).toStdString();
+    const auto pictureFile = openTemporary(folderName, folder, path);
+    inFrench(path, [&] {
+        picture([&](const void* data, std::size_t size) { pictureFile->write(static_cast<const char*>(data), size); });
+    });
+    const auto recipeFile = openTemporary(folderName, folder, recipePathOf(path));
+    inFrench(recipePathOf(path), [&] { recipeFile->write(recipe.constData(), std::size_t(recipe.size())); });
 
-    // The recipe goes in place first and the picture last, so a picture on disk always has its recipe.
+    // The recipe goes in place first and the picture last, so a picture on disk always has its
+    // recipe. Neither replaces anything: a name taken by someone else meanwhile moves the pair on.
     for (int attempt = 0; attempt < 10000; ++attempt) {
         if (attempt > 0)
             path = freePicturePath(folder, when);
         if (beforePlacing)
             beforePlacing(path);
         const QString recipePath = recipePathOf(path);
-        const std::string recipeName = QFile::encodeName(recipePath).toStdString();
-        if (!placeWithoutReplacing(recipeFile.path, recipeName, recipePath))
+        if (!inFrench(recipePath,
+                      [&] { return recipeFile->place(QFile::encodeName(recipePath).toStdString(), false); }))
             continue;
         bool placed = false;
         try {
-            placed = placeWithoutReplacing(pictureFile.path, QFile::encodeName(path).toStdString(), path);
+            placed = inFrench(path, [&] { return pictureFile->place(QFile::encodeName(path).toStdString(), false); });
         } catch (...) {
-            ::rename(recipeName.c_str(), recipeFile.path.c_str());
+            recipeFile->takeBack();
             throw;
         }
-        if (!placed) {
-            // Taken meanwhile by another save: the recipe goes back aside for the next name.
-            ::rename(recipeName.c_str(), recipeFile.path.c_str());
-            continue;
-        }
-        pictureFile.path.clear();
-        recipeFile.path.clear();
-        return path;
+        if (placed)
+            return path;
+        // Taken meanwhile by another save: the recipe goes back aside for the next name.
+        recipeFile->takeBack();
     }
     failWriting(path, EEXIST);
 }
@@ -222,7 +155,7 @@ QString reasonText(int error)
     case EROFS: return QCoreApplication::translate("pictures", "système de fichiers en lecture seule");
     case ENOSPC: return QCoreApplication::translate("pictures", "plus de place sur le disque");
     case EFBIG: return QCoreApplication::translate("pictures", "fichier trop grand");
-    default: return systemText(error);
+    default: return files::systemReason(error);
     }
 }
 

@@ -24,8 +24,8 @@ namespace pictures {
 //! The recipe beside a saved picture: the same name with ".json" for ".bmp".
 [[nodiscard]] QString recipePathOf(const QString& picturePath);
 
-//! The start of the name of every temporary file a save writes beside the pictures; nothing else
-//! the program writes there starts so.
+//! The start of the name of every hidden temporary file a save writes beside the pictures; nothing
+//! else the program writes there starts so.
 inline constexpr char kTemporaryPrefix[] = ".ovix-save-";
 
 //! Removes from folder the temporary files of saves that never ended (a program killed while
@@ -37,7 +37,8 @@ void removeStaleTemporaries(const QString& folder, int minAgeSeconds = 60);
 using PictureWriter = std::function<void(const std::function<void(const void*, std::size_t)>& write)>;
 
 //! Saves a picture and its recipe in folder under the first free name for when (freePicturePath):
-//! both are written aside under temporary names first, then the recipe is put in place and the
+//! both are written aside first (files::WholeFile: unnamed, or under hidden names starting with
+//! kTemporaryPrefix where the file system has no unnamed files), then the recipe is put in place and the
 //! picture last, each without replacing anything, so a picture on disk always has its recipe, even
 //! when the program is killed midway. A name taken by someone else between the choice and the
 //! putting in place moves the pair to the next free name. beforePlacing, when given, is called

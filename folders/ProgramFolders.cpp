@@ -4,6 +4,7 @@
 #include "folders/ProgramFolders.h"
 
 #include "base/FileError.h"
+#include "base/WholeFile.h"
 #include "folders/ProgramFiles.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -52,15 +54,35 @@ bool occupied(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-//! Copies the shipped preset file to the user's path; never replaces a file already there.
+//! Copies the shipped preset file to the user's path, whole or not at all, with the rights any new
+//! file gets (a shipped file may be read-only, its copy is the user's to write); never replaces a
+//! file already there.
 bool copyShipped(const QString& shipped, const QString& user, QString* reason)
 {
     QFile source(shipped);
-    // QFile::copy writes a temporary file beside the target and renames it only if the name is free.
-    if (source.copy(user))
-        return true;
-    if (reason)
-        *reason = source.errorString();
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = source.errorString();
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        if (reason)
+            *reason = source.errorString();
+        return false;
+    }
+    try {
+        const std::string target = QFile::encodeName(user).toStdString();
+        files::WholeFile copy(files::splitPath(target).first, user, "copy");
+        copy.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        if (copy.place(target, false))
+            return true;
+        if (reason)
+            *reason = files::systemReason(EEXIST);
+    } catch (const files::WriteFailure& e) {
+        if (reason)
+            *reason = e.reason();
+    }
     return false;
 }
 

@@ -3,6 +3,8 @@
 // The linear picture's files.
 #include "render/LinearFiles.h"
 
+#include "base/WholeFile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -32,65 +34,34 @@ namespace linear {
 
 FileAside::FileAside(const QString& path) : target(path)
 {
-    std::string pattern = QFile::encodeName(path).toStdString() + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
-    // mkstemp makes the file readable by its owner only; a finished file gets the usual rights.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    temp = pattern;
+    const std::string name = QFile::encodeName(path).toStdString();
+    file = std::make_unique<files::WholeFile>(files::splitPath(name).first, path, "render",
+                                              files::WholeFile::Naming::Named);
 }
 
-FileAside::~FileAside()
+FileAside::~FileAside() = default;
+
+const std::string& FileAside::temporary() const noexcept
 {
-    if (!committed && !temp.empty())
-        ::unlink(temp.c_str());
+    return file->temporaryPath();
 }
 
 void FileAside::clear()
 {
-    ::unlink(temp.c_str());
+    file->clearForLibrary();
 }
 
 void FileAside::commit(bool noClobber)
 {
-    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
-    const bool synced = ::fsync(fd) == 0;
-    const int syncError = errno;
-    ::close(fd);
-    if (!synced)
-        fail(QString::fromLocal8Bit(std::strerror(syncError)));
-    const QByteArray name = QFile::encodeName(target);
-    struct stat there
-    { };
-    const bool existed = ::lstat(name.constData(), &there) == 0;
-    // A file replaced keeps its permissions, as the user set them.
-    if (existed && S_ISREG(there.st_mode) && !noClobber)
-        (void)::chmod(temp.c_str(), there.st_mode & 07777);
-    if (noClobber) {
-        // A link fails where a name is taken, even one taken since the check before the work.
-        if (::link(temp.c_str(), name.constData()) != 0)
-            fail(errno == EEXIST ? QStringLiteral("It exists already, and --no-clobber keeps it.")
-                                 : QString::fromLocal8Bit(std::strerror(errno)));
-        ::unlink(temp.c_str());
-    } else if (::rename(temp.c_str(), name.constData()) != 0) {
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    committed = true;
-    placedNew = !existed;
+    // A link or a rename that refuses a taken name fails where a name is taken, even one taken since
+    // the check before the work.
+    if (!file->place(QFile::encodeName(target).toStdString(), !noClobber))
+        fail(QStringLiteral("It exists already, and --no-clobber keeps it."));
 }
 
 void FileAside::takeBack() noexcept
 {
-    if (committed && placedNew) {
-        ::unlink(QFile::encodeName(target).constData());
-        placedNew = false;
-    }
+    file->takeBack();
 }
 
 void FileAside::fail(const QString& reason) const

@@ -89,11 +89,16 @@ void writePng16(const QString& path, const photo::PhotoImage& image, const Linea
 
 } // namespace linear
 
+namespace files {
+class WholeFile;
+}
+
 namespace linear {
 
-//! A file written under a temporary name beside its path ("<path>.XXXXXX", reserved when made) and
-//! renamed to the path only by commit(), after its bytes reached the disk; the temporary is removed
-//! otherwise. For writers that open files by name (CFITSIO, libtiff, Qt's image writer).
+//! A file written under a hidden temporary name in its path's folder (a files::WholeFile in its named
+//! mode, reserved when made) and given the path only by commit(), after its bytes reached the disk;
+//! the temporary is removed otherwise. For writers that open files by name (CFITSIO, libtiff, Qt's
+//! image writer).
 class FileAside
 {
 public:
@@ -105,11 +110,12 @@ public:
     FileAside& operator=(const FileAside&) = delete;
 
     //! The temporary's name in the file system's encoding.
-    [[nodiscard]] const std::string& temporary() const noexcept { return temp; }
+    [[nodiscard]] const std::string& temporary() const noexcept;
     //! Removes the temporary, for writers that create their file themselves and refuse one there.
     void clear();
-    //! Syncs the temporary and renames it to the path; throws as the constructor does. noClobber:
-    //! a file at the path (even one made meanwhile) is never replaced, and the commit throws.
+    //! Syncs the temporary and gives it the path, a file replaced keeping its permission bits;
+    //! throws as the constructor does. noClobber: a file at the path (even one made meanwhile) is
+    //! never replaced, and the commit throws.
     void commit(bool noClobber = false);
     //! After commit, when nothing was at the path before: removes the name again, for files that
     //! must not appear without others. Never throws.
@@ -121,9 +127,7 @@ public:
 
 private:
     QString target;
-    std::string temp;
-    bool committed = false;
-    bool placedNew = false;
+    std::unique_ptr<files::WholeFile> file;
 };
 
 // The writers above, writing into a file set aside by the caller and leaving it there, so that

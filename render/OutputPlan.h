@@ -7,7 +7,7 @@
 
 #include "render/CommandLine.h"
 #include "render/LinearFiles.h"
-#include "render/SafeWrite.h"
+#include "base/OutputFile.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 
 #include "base/AtomicFile.h"
 #include "raster/Bitmap32.h"
-#include "render/SafeWrite.h"
+#include "base/OutputFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -477,6 +477,7 @@ void writeVideo(const Request& request, const recipes::PictureRecipe& recipe, co
     if (!names.recipe.isEmpty())
         recipeFile = std::make_unique<output::OutputFile>(output::resolveOutput(names.recipe), request.noClobber);
     video::VideoOptions options = request.videoOptions;
+    options.noClobber = request.noClobber;
     if (!request.noRecipe)
         options.comment = json.toStdString();
     video::VideoWriter writer(videoPath(name), recipe.size.width, recipe.size.height, options);

@@ -7,7 +7,7 @@
 #include "engine/PhotoPopulation.h"
 #include "engine/globularCluster3D.h"
 #include "recipes/PictureRecipe.h"
-#include "render/SafeWrite.h"
+#include "base/OutputFile.h"
 
 #include <vector>
 

@@ -3,6 +3,8 @@
 // A turntable as one video file through FFmpeg's libraries.
 #include "render/VideoWriter.h"
 
+#include "base/WholeFile.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
@@ -52,67 +54,11 @@ std::string avError(int code)
     return text;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// The temporary file and what killed runs left of theirs
-
-//! Whether a file opened through /proc/self/fd/N can be read again and given a name by linkat.
-bool procFdWorks()
-{
-    static const bool works = ::access("/proc/self/fd", X_OK) == 0;
-    return works;
-}
-
-//! This machine's name as it goes into a leftover's name: letters, digits, '.' and '-' only, at
-//! most 32 of them; "host" when the system tells none.
-const std::string& hostTag()
-{
-    static const std::string tag = [] {
-        char name[256] = {};
-        if (::gethostname(name, sizeof name - 1) != 0)
-            name[0] = '\0';
-        std::string t;
-        for (const char* c = name; *c != '\0' && t.size() < 32; ++c)
-            t += std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' ? *c : '_';
-        return t.empty() ? std::string("host") : t;
-    }();
-    return tag;
-}
-
-//! The start of every named temporary this machine's runs make: ".ovix-video-HOST-", then the
-//! writing process's id, "-", six hex digits and ".part". Short whatever the video's name, so that a
-//! name at the file system's longest still has a temporary.
-std::string leftoverPrefix()
-{
-    return ".ovix-video-" + hostTag() + "-";
-}
-
 } // namespace
 
 void removeLeftovers(const std::string& folder) noexcept
 {
-    // Only what this machine's runs left, once their process is gone: a leftover of a run on another
-    // machine sharing the folder, or of a live one, may still be on its way to its name.
-    const std::string prefix = leftoverPrefix();
-    std::error_code error;
-    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix) || !name.ends_with(".part"))
-            continue;
-        const std::string rest = name.substr(prefix.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos || dash > 9 ||
-            !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dash),
-                         [](unsigned char c) { return std::isdigit(c) != 0; }))
-            continue;
-        const auto pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        std::error_code statusError;
-        if (it->symlink_status(statusError).type() != std::filesystem::file_type::regular)
-            continue;
-        ::unlink(it->path().c_str());
-    }
+    files::removeLeftovers(folder);
 }
 
 namespace {
@@ -188,9 +134,9 @@ bool turnLoops(std::int64_t frames, const std::array<std::int32_t, 3>& turn) noe
 struct VideoWriter::State
 {
     std::string target;
-    std::string folder;   //!< the target's folder
-    std::string tempPath; //!< the temporary's name; empty while it has none (an unnamed file)
-    std::string url;      //!< where FFmpeg finds the file to read it back (the MP4 muxer does)
+    std::unique_ptr<files::WholeFile> file; //!< the video on its way to its name
+    bool noClobber = false;
+    std::string url; //!< where FFmpeg finds the file to read it back (the MP4 muxer does)
     VideoFormat format = VideoFormat::Mp4;
     int width = 0;
     int height = 0;
@@ -245,15 +191,10 @@ struct VideoWriter::State
             avformat_free_context(container);
             container = nullptr;
         }
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
+        fd = -1;
     }
 
     void openTemporary();
-    [[nodiscard]] std::string namedTemporary();
-    void placeFile();
     void openEncoder(const VideoOptions& options);
     void openContainer(const char* muxer);
     void openGif(const VideoOptions& options);
@@ -272,78 +213,18 @@ struct VideoWriter::State
 };
 
 // The temporary file, made so that no other file is ever opened or truncated, and written through
-// our own descriptor (for fsync and errno). An unnamed file in the target's folder where the file
-// system has them: a killed program then leaves nothing. Elsewhere (NFS, for one) a hidden name
-// that tells the machine and the process, removed on any failure, and by the next video written in
-// that folder when a kill left it (removeLeftovers).
+// its own descriptor (for fsync and errno): unnamed where the file system has such files, so that a
+// killed program leaves nothing; elsewhere (NFS, for one) a hidden name that tells the machine and
+// the process, removed on any failure, and by the next video written in that folder when a kill
+// left it.
 void VideoWriter::State::openTemporary()
 {
     const std::filesystem::path targetPath(target);
-    folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
+    const std::string folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
     removeLeftovers(folder);
-    if (procFdWorks()) {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            url = "file:/proc/self/fd/" + std::to_string(fd);
-            return;
-        }
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            fail(std::strerror(errno));
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = namedTemporary();
-        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            tempPath = candidate;
-            url = "file:" + tempPath;
-            return;
-        }
-        if (errno != EEXIST)
-            fail(std::strerror(errno));
-    }
-    fail("no free temporary name beside it");
-}
-
-std::string VideoWriter::State::namedTemporary()
-{
-    static std::mt19937_64 random = [] {
-        std::random_device device;
-        return std::mt19937_64((std::uint64_t(device()) << 32) ^ device());
-    }();
-    static std::mutex lock;
-    unsigned long long tag = 0;
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        tag = random() & 0xFFFFFFu;
-    }
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, "%ld-%06llx.part", static_cast<long>(::getpid()), tag);
-    return (std::filesystem::path(folder) / (leftoverPrefix() + suffix)).string();
-}
-
-// The complete file takes its name: an unnamed one by a link when the name is free, else through a
-// hidden name renamed over what stands there, as a named temporary is.
-void VideoWriter::State::placeFile()
-{
-    if (tempPath.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            return;
-        if (errno != EEXIST)
-            fail(std::strerror(errno));
-        for (int attempt = 0; tempPath.empty() && attempt < 100; ++attempt) {
-            const std::string hidden = namedTemporary();
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                tempPath = hidden;
-            else if (errno != EEXIST)
-                fail(std::strerror(errno));
-        }
-        if (tempPath.empty())
-            fail("no free temporary name beside it");
-    }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0)
-        fail(std::strerror(errno));
-    tempPath.clear();
+    file = std::make_unique<files::WholeFile>(folder, QString::fromStdString(target), "video");
+    fd = file->descriptor();
+    url = "file:" + file->openPath();
 }
 
 int VideoWriter::State::writeBytes(void* opaque, PacketBytes data, int size)
@@ -641,6 +522,7 @@ VideoWriter::VideoWriter(const std::string& fileName, int width, int height, con
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     m->target = fileName;
+    m->noClobber = options.noClobber;
     m->width = width;
     m->height = height;
     const auto format = videoFormatOf(fileName);
@@ -660,18 +542,15 @@ VideoWriter::VideoWriter(const std::string& fileName, int width, int height, con
         m->openEncoder(options);
     } catch (...) {
         m->release();
-        if (!m->tempPath.empty())
-            ::unlink(m->tempPath.c_str());
+        m->file.reset();
         throw;
     }
 }
 
 VideoWriter::~VideoWriter()
 {
-    const bool placed = m->done && m->tempPath.empty();
     m->release();
-    if (!placed && !m->tempPath.empty())
-        ::unlink(m->tempPath.c_str());
+    m->file.reset(); // an unplaced video goes with it
 }
 
 void VideoWriter::writeFrame(const TBitmap32& picture)
@@ -735,13 +614,11 @@ void VideoWriter::finish()
     avio_flush(m->io);
     if (m->io->error < 0)
         m->failAv("cannot complete the file", m->io->error);
-    if (::fsync(m->fd) != 0)
-        m->fail(std::strerror(errno));
-    m->placeFile();
-    const int fd = m->fd;
-    m->fd = -1;
-    ::close(fd); // the bytes are on the disk and named: nothing left to fail
-    m->done = true;
+    m->done = true; // placed or failed for good
+    if (!m->file->place(m->target, !m->noClobber))
+        m->fail("It exists already, and --no-clobber keeps it");
+    m->release();
+    m->file.reset(); // the bytes are on the disk and named: nothing left to fail
 }
 
 VideoFormat VideoWriter::format() const noexcept
@@ -754,7 +631,8 @@ std::int64_t VideoWriter::framesWritten() const noexcept
 }
 const std::string& VideoWriter::temporaryPath() const noexcept
 {
-    return m->tempPath;
+    static const std::string none;
+    return m->file ? m->file->temporaryPath() : none;
 }
 
 } // namespace video

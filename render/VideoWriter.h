@@ -66,11 +66,15 @@ struct VideoOptions
     //! coloured stars need it to come back within 40 dB; browsers play 4:2:0 alone (H.264 4:4:4 not
     //! at all, VP9 4:4:4 in some). A GIF keeps every pixel's colour anyway and does not read it.
     bool fullColour = false;
+    //! A file at the name when the video is finished, even one made while it was written, is never
+    //! replaced: finish() then fails and the video is dropped.
+    bool noClobber = false;
 };
 
-//! Removes from folder the temporaries that videos written on this machine left when their program
-//! was killed (".ovix-video-HOST-PID-XXXXXX.part" whose process is gone); nothing else, and never a
-//! live run's or another machine's. Each VideoWriter calls it on its folder. Never throws.
+//! Removes from folder the hidden temporaries that files written on this machine left when their
+//! program was killed (a video's ".ovix-video-HOST-PID-XXXXXX.part", and every other writer's,
+//! whose process is gone); nothing else, and never a live run's or another machine's
+//! (files::removeLeftovers). Each VideoWriter calls it on its folder. Never throws.
 void removeLeftovers(const std::string& folder) noexcept;
 
 //! Writes frames of width x height as a video into fileName. Every frame goes through the encoder as

@@ -7,7 +7,7 @@
 #include "folders/ProgramFiles.h"
 #include "render/CommandLine.h"
 #include "render/RenderJob.h"
-#include "render/SafeWrite.h"
+#include "base/OutputFile.h"
 
 #include <QCoreApplication>
 

@@ -291,10 +291,17 @@ TEST(InstalledPresets, FirstUseCopiesTheShippedFileAndNeverReplacesTheUsers)
     EXPECT_EQ(readFile(users), QByteArray("[Mes réglages]\nNbrEtoiles=500\n"));
     EXPECT_EQ(readFile(shipped), shippedBytes);
 
-    // Saving first, before any reading, still starts from the shipped presets.
+    // Saving first, before any reading, still starts from the shipped presets. The shipped file is
+    // read-only, as installed files often are: the copy is the user's to write all the same.
+    const QString shippedGenerique = m.share + QLatin1Char('/') + kPresetGenerique;
+    ASSERT_TRUE(QFile::setPermissions(shippedGenerique, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     const QString generique = f.presetFileForSaving(kPresetGenerique);
     EXPECT_EQ(generique, m.user.config + QLatin1Char('/') + kPresetGenerique);
-    EXPECT_EQ(readFile(generique), readFile(m.share + QLatin1Char('/') + kPresetGenerique));
+    EXPECT_EQ(readFile(generique), readFile(shippedGenerique));
+    EXPECT_TRUE(QFileInfo(generique).permissions() & QFileDevice::WriteOwner);
+    EXPECT_EQ(QDir(m.user.config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{kPresetGenerique, kPresetPlummer}))
+        << "the copies' temporaries are gone";
 }
 
 // Something that is not the user's preset file in its place, or nothing to copy from.

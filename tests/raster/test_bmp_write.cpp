@@ -247,10 +247,11 @@ TEST_F(BmpSave, FailureCarriesTheSystemReasonAndLeavesTheFolderAsItWas)
     };
     const Case cases[] = {
         {"", "Cannot write file \"\". No such file or directory"},
-        {path("missing/x.bmp"), "Cannot write file \"" + path("missing/x.bmp") + "\". No such file or directory"},
+        {path("missing/x.bmp"),
+         "Cannot write file \"" + path("missing/x.bmp") + "\". The folder \"" + path("missing") + "\" does not exist"},
         {path("plain/x.bmp"), "Cannot write file \"" + path("plain/x.bmp") + "\". Not a directory"},
         // The target is a folder: refused before anything is written.
-        {path("occupied"), "Cannot write file \"" + path("occupied") + "\". Filename refers to a directory"},
+        {path("occupied"), "Cannot write file \"" + path("occupied") + "\". It is a folder"},
     };
     TBitmap32 bmp(4, 4);
     bmp.Clear(clBlack32);

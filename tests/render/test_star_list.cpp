@@ -5,7 +5,7 @@
 #include "SetFolder.h"
 #include "TempDir.h"
 #include "render/PictureDocument.h"
-#include "render/SafeWrite.h"
+#include "base/OutputFile.h"
 #include "render/StarList.h"
 
 #include <gtest/gtest.h>

@@ -419,6 +419,41 @@ TEST(VideoWriter, AnUnfinishedVideoLeavesTheOldFileAloneAndNoTemporary)
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"spin.mp4"});
 }
 
+// --no-clobber holds to the end: a file made at the name while the video was being written is
+// never replaced, and the video is dropped; with the name free the video is written as ever.
+TEST(VideoWriter, NoClobberNeverReplacesAFileMadeWhileTheVideoWasWritten)
+{
+    TempDir dir("video");
+    const std::string path = dir.file("spin.mp4");
+    TBitmap32 picture;
+    drawStars(0, picture, 320, 180);
+    video::VideoOptions options;
+    options.noClobber = true;
+    {
+        VideoWriter writer(path, 320, 180, options);
+        writer.writeFrame(picture);
+        writeText(path, "theirs");
+        try {
+            writer.finish();
+            ADD_FAILURE() << "finished over a file made meanwhile";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write file \"" + path + "\". It exists already, and --no-clobber keeps it");
+        }
+    }
+    EXPECT_EQ(readText(path), "theirs");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"spin.mp4"});
+
+    std::filesystem::remove(path);
+    {
+        VideoWriter writer(path, 320, 180, options);
+        writer.writeFrame(picture);
+        writer.finish();
+    }
+    EXPECT_NE(readText(path), "theirs");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"spin.mp4"});
+}
+
 //! Runs body in a child process; its exit status, or 128 + the signal that ended it.
 template <class Body>
 int inChild(Body body)

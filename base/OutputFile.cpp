@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
 // Files written aside and given their name last; devices and descriptors written into.
-#include "render/SafeWrite.h"
+#include "base/OutputFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
-#include <random>
+#include <mutex>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -32,26 +30,15 @@ std::string bytesOf(const QString& name)
 
 [[noreturn]] void refuseName(const QString& name, const QString& reason)
 {
-    throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2").arg(name, reason).toStdString());
+    files::refuseWrite(name, reason);
 }
 
 [[noreturn]] void refuseName(const QString& name, int error)
 {
-    refuseName(name, systemReason(error));
+    files::refuseWrite(name, error);
 }
 
-//! The folder part and the last part of a path as written: "a/b" gives "a" and "b", "b" gives
-//! "." and "b", "/b" gives "/" and "b".
-std::pair<std::string, std::string> splitPath(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {".", path};
-    std::string folder = path.substr(0, slash);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return {folder.empty() ? "/" : folder, path.substr(slash + 1)};
-}
+using files::splitPath;
 
 std::string realPath(const std::string& path, int& error)
 {
@@ -122,35 +109,6 @@ long nameMax(const std::string& folder)
     return max > 0 ? max : NAME_MAX;
 }
 
-bool procFdWorks()
-{
-    static const bool works = ::access("/proc/self/fd", X_OK) == 0;
-    return works;
-}
-
-mode_t processUmask()
-{
-    // Read once, before any thread runs: umask can only be read by setting it.
-    static const mode_t mask = [] {
-        const mode_t m = ::umask(022);
-        ::umask(m);
-        return m;
-    }();
-    return mask;
-}
-
-//! A hidden name in folder for a file on its way to its own name; short, so that a final name at
-//! the file system's longest never makes it too long.
-std::string hiddenName(const std::string& folder)
-{
-    static std::atomic<unsigned> counter{0};
-    static const unsigned start = std::random_device{}();
-    char text[48];
-    std::snprintf(text, sizeof text, ".ovix-render-%08x%04x.tmp", start ^ static_cast<unsigned>(::getpid()),
-                  counter++ & 0xFFFFu);
-    return (folder == "/" ? "/" : folder + "/") + text;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -168,7 +126,7 @@ void guardStandardStreams()
         if (filler >= 0 && filler != fd)
             ::close(filler);
     }
-    (void)processUmask();
+    (void)files::newFileMode();
 }
 
 bool standardStreamClosed(int fd)
@@ -178,7 +136,7 @@ bool standardStreamClosed(int fd)
 
 QString systemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return files::systemReason(error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,20 +152,26 @@ bool Target::sameAs(const Target& other) const
     return false;
 }
 
-Target resolveOutput(const QString& name)
+Target resolveOutput(const QString& name, bool streamNames)
 {
-    if (const int fd = descriptorOf(name); fd >= 0)
+    if (const int fd = streamNames ? descriptorOf(name) : -1; fd >= 0)
         return descriptorTarget(name, fd);
     Target t;
     t.name = name;
     const std::string path = bytesOf(name);
+    // No name names no file (and would name the folder the program runs in).
+    if (path.empty())
+        refuseName(name, ENOENT);
     struct stat st
     { };
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT)
             refuseName(name, errno);
         auto [folder, leaf] = splitPath(path);
-        // The frames of a turntable share their folder: it is resolved once for them all.
+        // The frames of a turntable share their folder: it is resolved once for them all. Files are
+        // written from several threads (the window's saves, the frames' writers): one at a time here.
+        static std::mutex lock;
+        const std::lock_guard<std::mutex> hold(lock);
         static std::string lastFolder;
         static std::string lastResolved;
         static long lastNameMax = 0;
@@ -370,35 +334,14 @@ OutputFile::OutputFile(const Target& target, bool noClobber) : m_target(target),
             fail(errno);
         break;
     case Target::Kind::NewFile:
-    case Target::Kind::ExistingFile: {
+    case Target::Kind::ExistingFile:
         // A file its owner made read-only is not replaced, though its folder would let a rename do it.
         if (target.kind == Target::Kind::ExistingFile && ::access(target.path().c_str(), W_OK) != 0)
             fail(errno);
-        const mode_t mode =
-            target.kind == Target::Kind::ExistingFile ? (target.mode & 07777) : (0666 & ~processUmask());
-        if (procFdWorks()) {
-            m_fd = ::open(target.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-            if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-                fail(errno);
-        }
-        if (m_fd < 0) {
-            // A file system without unnamed files: a hidden name of our own, removed on any failure.
-            for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
-                m_tempPath = hiddenName(target.folder);
-                m_fd = ::open(m_tempPath.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-                if (m_fd < 0 && errno != EEXIST) {
-                    m_tempPath.clear();
-                    fail(errno);
-                }
-            }
-            if (m_fd < 0) {
-                m_tempPath.clear();
-                fail(EEXIST);
-            }
-        }
-        (void)::fchmod(m_fd, mode);
+        m_file = std::make_unique<files::WholeFile>(target.folder, target.name, "render");
+        m_fd = m_file->descriptor();
+        m_ownFd = false;
         break;
-    }
     }
     m_device = new Device(m_fd, isStream());
 }
@@ -408,13 +351,13 @@ OutputFile::~OutputFile()
     delete m_device;
     if (m_ownFd && m_fd >= 0)
         ::close(m_fd);
-    if (!m_tempPath.empty())
-        ::unlink(m_tempPath.c_str());
 }
 
 void OutputFile::fail(int error) const
 {
-    fail(systemReason(error));
+    if (m_target.kind == Target::Kind::Descriptor && (m_target.name == QLatin1String("-")))
+        fail(systemReason(error));
+    files::refuseWrite(m_target.name, error);
 }
 
 void OutputFile::fail(const QString& reason) const
@@ -449,76 +392,16 @@ void OutputFile::setWrittenCallback(std::function<void(std::int64_t)> callback)
 void OutputFile::putInPlace()
 {
     checkWritten();
-    if (isStream()) {
-        m_placed = true;
+    if (isStream())
         return;
-    }
-    // On the disk before it has its name: a crash never leaves the name on an empty file.
-    if (::fsync(m_fd) != 0)
-        fail(errno);
-    const std::string final = m_target.path();
-    const bool mayBeNew = m_noClobber || m_target.kind == Target::Kind::NewFile;
-    if (m_tempPath.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-        // A name given by a link never replaces anything: the file there stays when it was not there
-        // before (or --no-clobber), and the new one goes in by a rename otherwise.
-        if (mayBeNew) {
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, final.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                m_placed = m_placedNew = true;
-                return;
-            }
-            if (errno != EEXIST)
-                fail(errno);
-            if (m_noClobber)
-                fail(QStringLiteral("It exists already, and --no-clobber keeps it"));
-        }
-        for (int attempt = 0; m_tempPath.empty() && attempt < 100; ++attempt) {
-            std::string hidden = hiddenName(m_target.folder);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                m_tempPath = hidden;
-            else if (errno != EEXIST)
-                fail(errno);
-        }
-        if (m_tempPath.empty())
-            fail(EEXIST);
-        if (::rename(m_tempPath.c_str(), final.c_str()) != 0)
-            fail(errno);
-        m_tempPath.clear();
-        m_placed = true;
-        return;
-    }
-    if (mayBeNew) {
-        if (::renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0) {
-            m_tempPath.clear();
-            m_placed = m_placedNew = true;
-            return;
-        }
-        if (errno == EINVAL || errno == ENOSYS) {
-            // No RENAME_NOREPLACE here: a hard link takes the name only when it is free.
-            if (::link(m_tempPath.c_str(), final.c_str()) == 0) {
-                ::unlink(m_tempPath.c_str());
-                m_tempPath.clear();
-                m_placed = m_placedNew = true;
-                return;
-            }
-        }
-        if (errno != EEXIST)
-            fail(errno);
-        if (m_noClobber)
-            fail(QStringLiteral("It exists already, and --no-clobber keeps it"));
-    }
-    if (::rename(m_tempPath.c_str(), final.c_str()) != 0)
-        fail(errno);
-    m_tempPath.clear();
-    m_placed = true;
+    if (!m_file->place(m_target.path(), !m_noClobber))
+        fail(QStringLiteral("It exists already, and --no-clobber keeps it"));
 }
 
 void OutputFile::takeBack() noexcept
 {
-    if (m_placedNew) {
-        ::unlink(m_target.path().c_str());
-        m_placedNew = false;
-    }
+    if (m_file)
+        m_file->takeBack();
 }
 
 } // namespace output

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: The Ovix authors
-// How ovix-render puts its files down without ever destroying what the user has: a file is written
-// without a name (or under a hidden temporary one) in its own folder and given its name only when
-// complete; a device, a FIFO or an open descriptor such as standard output is written into, never
-// renamed over nor created.
+// How the program puts its files down without ever destroying what the user has: a file is written
+// through a WholeFile (without a name, or under a hidden temporary one, in its own folder) and given
+// its name only when complete; a device, a FIFO or an open descriptor such as standard output is
+// written into, never renamed over nor created.
 #pragma once
+
+#include "base/WholeFile.h"
 
 #include <QIODevice>
 #include <QString>
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace output {
@@ -65,12 +68,12 @@ struct Target
     [[nodiscard]] bool sameAs(const Target& other) const;
 };
 
-//! Resolves an output name. "-" is standard output; /dev/stdout, /dev/stderr, /dev/fd/N and
-//! /proc/self/fd/N are those descriptors as they are open now. Throws std::runtime_error
-//! "Cannot write file "<name>". <reason>" for a folder, a block device, a socket, a link to
-//! nothing, a folder that is missing or is no folder, a name too long for its file system, or a
-//! standard stream the program was started without.
-[[nodiscard]] Target resolveOutput(const QString& name);
+//! Resolves an output name. With streamNames, "-" is standard output and /dev/stdout, /dev/stderr,
+//! /dev/fd/N and /proc/self/fd/N are those descriptors as they are open now; without, every name is
+//! a path. Throws files::WriteFailure "Cannot write file "<name>". <reason>" for a folder, a block
+//! device, a socket, a link to nothing, a folder that is missing or is no folder, a name too long
+//! for its file system, or a standard stream the program was started without.
+[[nodiscard]] Target resolveOutput(const QString& name, bool streamNames = true);
 
 //! The same for an input that is read: only what identifies it, exists false when it cannot be
 //! found (its reading then tells why).
@@ -84,7 +87,8 @@ struct Target
 //! name where the file system has no unnamed files) and put in place by putInPlace(); until then,
 //! and whenever anything fails or the program stops, the name keeps what it held and no part of
 //! the new file is left. A device or descriptor gets its bytes as they are written.
-//! Every failure throws std::runtime_error "Cannot write file "<name>". <reason>".
+//! Every failure throws files::WriteFailure "Cannot write file "<name>". <reason>" (standard output
+//! named "-": std::runtime_error "Cannot write to standard output. <reason>").
 class OutputFile
 {
 public:
@@ -109,7 +113,7 @@ public:
     //! A file: synced and given its name (replacing what is there unless noClobber). A stream:
     //! nothing more. Throws on failure, leaving the name as it was.
     void putInPlace();
-    //! A file put in place that was new: its name removed again, for files of one picture that
+    //! A file put in place that was new: its name given up again, for files of one picture that
     //! must not appear without the others. Never throws.
     void takeBack() noexcept;
 
@@ -125,11 +129,9 @@ private:
 
     Target m_target;
     bool m_noClobber;
+    std::unique_ptr<files::WholeFile> m_file; //!< a file's bytes on their way to its name
     int m_fd = -1;
     bool m_ownFd = true;
-    std::string m_tempPath; //!< the hidden temporary's path, when the file system has no unnamed files
-    bool m_placed = false;
-    bool m_placedNew = false;
     Device* m_device = nullptr;
 };
 

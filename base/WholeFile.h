@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: The Ovix authors
+// The one way the program writes a file whole or not at all: the bytes go into a temporary in the
+// folder the file goes to (unnamed where the file system has unnamed files, hidden otherwise), reach
+// the disk, and only then get their name, replacing what is there or never replacing anything. A
+// program killed on the way leaves the name as it was.
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace files {
+
+//! A file that could not be written: what() is "Cannot write file "<name>". <reason>"; error() the
+//! errno value when the system gave one, 0 otherwise, so that a caller can tell it in its own words.
+class WriteFailure : public std::runtime_error
+{
+public:
+    WriteFailure(const QString& name, const QString& reason, int error);
+
+    [[nodiscard]] const QString& name() const noexcept { return m_name; }
+    [[nodiscard]] const QString& reason() const noexcept { return m_reason; }
+    [[nodiscard]] int error() const noexcept { return m_error; }
+
+private:
+    QString m_name;
+    QString m_reason;
+    int m_error;
+};
+
+//! The system's text for errno value error, without a trailing full stop.
+[[nodiscard]] QString systemReason(int error);
+
+//! Throws WriteFailure for name with the system's reason for error.
+[[noreturn]] void refuseWrite(const QString& name, int error);
+//! Throws WriteFailure for name with reason (error 0 unless given).
+[[noreturn]] void refuseWrite(const QString& name, const QString& reason, int error = 0);
+
+//! The permission bits a new file gets: 0666 less the process's umask.
+[[nodiscard]] mode_t newFileMode();
+
+//! The folder part and the last part of a path as written: "a/b" gives "a" and "b", "b" gives "."
+//! and "b", "/b" gives "/" and "b".
+[[nodiscard]] std::pair<std::string, std::string> splitPath(const std::string& path);
+
+//! Removes from folder the hidden temporaries that writers on this machine left when their program
+//! was killed (".ovix-TAG-HOST-PID-XXXXXX.part" whose process is gone); nothing else, and never a
+//! live run's or another machine's. Never throws.
+void removeLeftovers(const std::string& folder) noexcept;
+
+//! A file on its way to its name. Made in folder when constructed (which shows at once whether the
+//! folder takes it), given a name by place(). Until then, and whenever anything fails or the object
+//! is destroyed unplaced, no part of it stands under any name but, after a kill, a hidden one that
+//! removeLeftovers recognises. Every failure throws WriteFailure naming name.
+class WholeFile
+{
+public:
+    enum class Naming
+    {
+        //! Unnamed where the file system has unnamed files, hidden otherwise; written through
+        //! descriptor().
+        UnnamedWherePossible,
+        //! Always a hidden name, for libraries that open their files by name (temporaryPath()).
+        Named,
+    };
+
+    //! tag goes into the hidden name (".ovix-TAG-..."), so that each writer's leftovers are told apart.
+    WholeFile(const std::string& folder, const QString& name, const char* tag,
+              Naming naming = Naming::UnnamedWherePossible);
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    //! The descriptor the bytes are written through; -1 in Named mode, where the library opens the
+    //! file itself.
+    [[nodiscard]] int descriptor() const noexcept { return m_fd; }
+    //! The hidden name the file stands under until it is placed; empty for an unnamed file.
+    [[nodiscard]] const std::string& temporaryPath() const noexcept;
+    //! A path the file can be opened by (read back, or written by a library) until it is placed.
+    [[nodiscard]] std::string openPath() const;
+    //! Named: removes the file under the hidden name, for libraries that make their file themselves
+    //! and refuse one there. The name stays this object's.
+    void clearForLibrary() noexcept;
+
+    //! Writes every byte at the descriptor's offset, or throws.
+    void write(const char* data, std::size_t size);
+
+    //! Puts the file, its bytes on the disk first, at path (a file in the folder given when made).
+    //! replace: whatever file is there is replaced, and its permission bits are kept; otherwise a
+    //! name already taken (even one taken meanwhile) is never replaced and false is returned. A
+    //! file placed replaces nothing when the name was free.
+    bool place(const std::string& path, bool replace);
+    //! After place() took a name that was free: gives the name up again, the file staying this
+    //! object's (to be placed under another name, or dropped with it). Never throws.
+    void takeBack() noexcept;
+    [[nodiscard]] bool placed() const noexcept { return !m_placedPath.empty(); }
+
+    [[noreturn]] void fail(int error) const;
+    [[noreturn]] void fail(const QString& reason) const;
+
+private:
+    void sync();
+    //! An unnamed file given a hidden name, on its way to a name that is taken.
+    void linkHidden();
+
+    std::string m_folder;
+    QString m_name;
+    const char* m_tag;
+    int m_fd = -1;
+    std::string m_hidden;       //!< the hidden name, when the file has or had one
+    bool m_underHidden = false; //!< the file stands under m_hidden now
+    std::string m_placedPath;   //!< where place() put it
+    bool m_placedNew = false;   //!< the name was free: takeBack() may give it up
+    bool m_synced = false;
+};
+
+} // namespace files
