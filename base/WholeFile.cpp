@@ -125,7 +125,8 @@ std::string hiddenName(const std::string& folder, const char* tag)
 //! The process that left a hidden name of this machine's, or 0 for any other name.
 pid_t leftoverProcess(const std::string& name)
 {
-    // .ovix-TAG-HOST-PID-XXXXXX.part, read from the end: the tag may hold '-', the host may too.
+    // .ovix-TAG-HOST-PID-XXXXXX.part, read from both ends: the tag is one word without '-', the
+    // host may hold '-', and must be this machine's exactly.
     constexpr std::string_view kStart = ".ovix-";
     constexpr std::string_view kEnd = ".part";
     if (!name.starts_with(kStart) || !name.ends_with(kEnd))
@@ -145,9 +146,9 @@ pid_t leftoverProcess(const std::string& name)
         !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
         return 0;
     rest.resize(pidDash);
-    const std::string host = "-" + hostTag();
-    // Something between ".ovix-" and "-HOST": the writer's tag.
-    if (!rest.ends_with(host) || rest.size() <= kStart.size() + host.size())
+    const std::size_t hostDash = rest.find('-', kStart.size());
+    // A tag of at least one character, then exactly "-HOST".
+    if (hostDash == std::string::npos || hostDash == kStart.size() || rest.substr(hostDash + 1) != hostTag())
         return 0;
     return static_cast<pid_t>(std::stol(pid));
 }
@@ -313,6 +314,13 @@ void WholeFile::linkHidden()
 bool WholeFile::place(const std::string& path, bool replace)
 {
     sync();
+    // What the file is, so that takeBack() gives up a name only while it still holds this file.
+    struct stat identity
+    { };
+    if ((m_fd >= 0 ? ::fstat(m_fd, &identity) : ::lstat(m_hidden.c_str(), &identity)) != 0)
+        fail(errno);
+    m_device = identity.st_dev;
+    m_inode = identity.st_ino;
     if (replace) {
         // A file replaced keeps its permissions, as the user set them.
         struct stat there
@@ -356,6 +364,10 @@ bool WholeFile::place(const std::string& path, bool replace)
                 return true;
             }
             error = errno;
+            // Neither a rename that refuses a taken name nor a hard link here (some shared and
+            // FUSE file systems): a file that may replace goes in by a plain rename below.
+            if (replace && error != EEXIST)
+                error = EEXIST;
         }
         if (error != EEXIST)
             fail(error);
@@ -374,13 +386,17 @@ void WholeFile::takeBack() noexcept
 {
     if (!m_placedNew)
         return;
+    // Only while the name still holds this file: one put there since by someone else stays.
+    struct stat there
+    { };
+    const bool ours = ::lstat(m_placedPath.c_str(), &there) == 0 && there.st_dev == m_device && there.st_ino == m_inode;
     // Back under a hidden name rather than unlinked: an unnamed file that had a name cannot be
     // linked again, and a pair moving on to the next free name places it once more.
     std::string hidden = m_hidden.empty() ? hiddenName(m_folder, m_tag) : m_hidden;
-    if (::rename(m_placedPath.c_str(), hidden.c_str()) == 0) {
+    if (ours && ::rename(m_placedPath.c_str(), hidden.c_str()) == 0) {
         m_hidden = std::move(hidden);
         m_underHidden = true;
-    } else {
+    } else if (ours) {
         ::unlink(m_placedPath.c_str());
     }
     m_placedPath.clear();

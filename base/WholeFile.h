@@ -69,7 +69,8 @@ public:
         Named,
     };
 
-    //! tag goes into the hidden name (".ovix-TAG-..."), so that each writer's leftovers are told apart.
+    //! tag, one word without '-', goes into the hidden name (".ovix-TAG-..."), so that each writer's
+    //! leftovers are told apart.
     WholeFile(const std::string& folder, const QString& name, const char* tag,
               Naming naming = Naming::UnnamedWherePossible);
     ~WholeFile();
@@ -117,6 +118,8 @@ private:
     std::string m_placedPath;   //!< where place() put it
     bool m_placedNew = false;   //!< the name was free: takeBack() may give it up
     bool m_synced = false;
+    dev_t m_device = 0; //!< the file's device and inode, as place() found them
+    ino_t m_inode = 0;
 };
 
 } // namespace files

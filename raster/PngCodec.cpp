@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <exception>
@@ -68,9 +69,14 @@ bool encode(png_structp png, png_infop info, const TBitmap32& src, int level, pn
     png_set_compression_level(png, level);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
-    // A pixel is B, G, R, A in memory: the order swapped and the fourth byte left out.
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    // A pixel is the 32-bit 0xAARRGGBB: B, G, R, A in memory on a little-endian machine (the order
+    // swapped and the fourth byte left out), A, R, G, B on a big-endian one (the first left out).
+    if constexpr (std::endian::native == std::endian::big) {
+        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+    } else {
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    }
     for (int y = 0; y < src.Height(); ++y)
         png_write_row(png, reinterpret_cast<png_const_bytep>(src.ScanLine(y)));
     png_write_end(png, info);
@@ -97,7 +103,7 @@ void streamPng(const TBitmap32& src, int level, std::span<const PngText> texts,
             values.push_back(text.toLatin1().toStdString());
             entries[i].compression = PNG_TEXT_COMPRESSION_zTXt;
         } else {
-            values.push_back(texts[i].utf8);
+            values.push_back(text.toUtf8().toStdString()); // valid UTF-8, as iTXt requires
             entries[i].compression = PNG_ITXT_COMPRESSION_zTXt;
         }
     }

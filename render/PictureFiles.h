@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/AtomicFile.h"
-#include "raster/Bitmap32.h"
 #include "base/OutputFile.h"
+#include "raster/Bitmap32.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,14 +37,14 @@ struct PictureOptions
 };
 
 //! Writes picture into file in format, opaque: BMP exactly as the window saves a picture (every alpha
-//! byte 255); PNG, JPEG and TIFF through Qt's writers, with the recipe in PNG's text chunk
-//! kRecipeTextKey unless recipeJson is empty. For those three the picture's alpha bytes are set to
-//! 255 first, in place: Qt takes 32-bit RGB pixels as opaque and the picture is then written
-//! without a copy. TIFF, whose writer goes back in the file, reaches a stream (a FIFO, standard
-//! output) through a copy in memory.
+//! byte 255); PNG through the raster layer's writer (8-bit RGB, no alpha), with the recipe in its
+//! text chunk kRecipeTextKey unless recipeJson is empty; JPEG and TIFF through Qt's writers, for
+//! which the picture's alpha bytes are set to 255 first, in place: Qt takes 32-bit RGB pixels as
+//! opaque and the picture is then written without a copy. TIFF, whose writer goes back in the file,
+//! reaches a stream (a FIFO, standard output) through a copy in memory.
 void writePicture(output::OutputFile& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
                   const PictureOptions& options);
-//! Sets every alpha byte of picture to 255, as writePicture does before Qt's writers.
+//! Sets every alpha byte of picture to 255, as writePicture does before Qt's writers (JPEG, TIFF).
 void makeOpaque(TBitmap32& picture);
 
 //! The bytes writePicture writes, in memory, for a picture already made opaque (makeOpaque) where

@@ -425,8 +425,9 @@ void writeFramesAtOnce(const Request& request, const recipes::PictureRecipe& rec
                 first ? std::move(first) : std::make_unique<PictureOutputs>(request, frame);
             const recipes::PictureRecipe framed = maker.draw(frame, files->stars(), files->catalogue());
             picture.Assign(document.engine()->bmpWorking);
-            // Made opaque here, as writePicture does, since the encoders get the picture to read.
-            if (request.format != PictureFormat::Bmp)
+            // Made opaque here for Qt's writers, as writePicture does, since the encoders get the
+            // picture to read; BMP and PNG keep no alpha of their own.
+            if (request.format != PictureFormat::Bmp && request.format != PictureFormat::Png)
                 output::makeOpaque(picture);
             pending[frame] = Pending{std::move(files), recipes::toJson(framed)};
         },

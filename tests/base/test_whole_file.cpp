@@ -128,6 +128,21 @@ TEST(WholeFile, ANameGivenUpIsFreeAgainAndTheFileTakesAnother)
         }
         EXPECT_TRUE(dir.entries().empty()) << dir.entries().front();
     }
+    // A name that someone else's file took meanwhile is not given up: that file stays.
+    for (const NamingCase& c : kNamings) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("whole");
+        {
+            WholeFile file(dir.str(), "shared", "test", c.naming);
+            fill(file, "ours");
+            ASSERT_TRUE(file.place(dir.file("shared"), false));
+            writeText(dir.file("theirs"), "theirs");
+            std::filesystem::rename(dir.file("theirs"), dir.file("shared"));
+            file.takeBack();
+        }
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"shared"});
+        EXPECT_EQ(readText(dir.file("shared")), "theirs");
+    }
     // A file that replaced another is not taken back: the one before is gone already.
     TempDir dir("whole");
     writeText(dir.file("kept"), "old");
@@ -208,7 +223,7 @@ TEST(WholeFile, AKilledRunsHiddenFileIsRemovedAndNothingElse)
     const pid_t child = ::fork();
     if (child == 0) {
         try {
-            WholeFile file(dir.str(), "late", "other-writer", WholeFile::Naming::Named);
+            WholeFile file(dir.str(), "late", "otherwriter", WholeFile::Naming::Named);
             ::_exit(file.temporaryPath().empty() ? 2 : 0);
         } catch (...) { }
         ::_exit(3);
@@ -219,12 +234,17 @@ TEST(WholeFile, AKilledRunsHiddenFileIsRemovedAndNothingElse)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_EQ(dir.entries().size(), 1u);
     const std::string left = dir.entries().front();
-    EXPECT_TRUE(left.starts_with(".ovix-other-writer-") && left.ends_with(".part")) << left;
+    EXPECT_TRUE(left.starts_with(".ovix-otherwriter-") && left.ends_with(".part")) << left;
 
+    // This machine's name as the hidden name holds it: between the writer's tag and the process.
+    const std::string tail = left.substr(std::string_view(".ovix-otherwriter-").size());
+    const std::string host = tail.substr(0, tail.rfind("-" + std::to_string(child) + "-"));
     const std::vector<std::string> kept = {
-        ".ovix-x-elsewhere-" + std::to_string(child) + "-00a1b2.part", // another machine's
-        ".ovix--" + std::to_string(child) + "-00a1b2.part",            // no writer, no machine
-        left.substr(0, left.size() - 5) + ".tmp",                      // not a temporary's ending
+        ".ovix-x-elsewhere-" + std::to_string(child) + "-00a1b2.part",            // another machine's
+        ".ovix-render-my-" + host + "-" + std::to_string(child) + "-00a1b2.part", // one whose name ends as ours
+        ".ovix-render-" + host + "2-" + std::to_string(child) + "-00a1b2.part",   // one whose name starts as ours
+        ".ovix--" + std::to_string(child) + "-00a1b2.part",                       // no writer, no machine
+        left.substr(0, left.size() - 5) + ".tmp",                                 // not a temporary's ending
         "user.part",
     };
     for (const std::string& name : kept)
