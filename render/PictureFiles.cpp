@@ -84,13 +84,17 @@ void encodeTo(Sink& file, const TBitmap32& picture, PictureFormat format, const 
 void writeTo(Sink& file, TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
              const PictureOptions& options)
 {
-    // BMP keeps its alpha mask opaque itself and PNG keeps no alpha.
-    if (format != PictureFormat::Bmp && format != PictureFormat::Png)
-        makeOpaque(picture);
+    prepareForWriter(picture, format);
     encodeTo(file, picture, format, recipeJson, options);
 }
 
 } // namespace
+
+void prepareForWriter(TBitmap32& picture, PictureFormat format)
+{
+    if (format != PictureFormat::Bmp && format != PictureFormat::Png)
+        makeOpaque(picture);
+}
 
 void makeOpaque(TBitmap32& picture)
 {

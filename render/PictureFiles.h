@@ -46,9 +46,12 @@ void writePicture(output::OutputFile& file, TBitmap32& picture, PictureFormat fo
                   const PictureOptions& options);
 //! Sets every alpha byte of picture to 255, as writePicture does before Qt's writers (JPEG, TIFF).
 void makeOpaque(TBitmap32& picture);
+//! Makes picture ready for format's writer: opaque (makeOpaque) for Qt's writers; BMP keeps its
+//! alpha mask opaque itself and PNG keeps no alpha, so those are left as they are.
+void prepareForWriter(TBitmap32& picture, PictureFormat format);
 
-//! The bytes writePicture writes, in memory, for a picture already made opaque (makeOpaque) where
-//! the format is not BMP: so that several frames are encoded at once on threads of their own while
+//! The bytes writePicture writes, in memory, for a picture already prepared (prepareForWriter):
+//! so that several frames are encoded at once on threads of their own while
 //! their files are written in order.
 [[nodiscard]] std::string encodePicture(const TBitmap32& picture, PictureFormat format, const QByteArray& recipeJson,
                                         const PictureOptions& options);

@@ -425,10 +425,8 @@ void writeFramesAtOnce(const Request& request, const recipes::PictureRecipe& rec
                 first ? std::move(first) : std::make_unique<PictureOutputs>(request, frame);
             const recipes::PictureRecipe framed = maker.draw(frame, files->stars(), files->catalogue());
             picture.Assign(document.engine()->bmpWorking);
-            // Made opaque here for Qt's writers, as writePicture does, since the encoders get the
-            // picture to read; BMP and PNG keep no alpha of their own.
-            if (request.format != PictureFormat::Bmp && request.format != PictureFormat::Png)
-                output::makeOpaque(picture);
+            // Prepared here, as writePicture does, since the encoders get the picture to read.
+            output::prepareForWriter(picture, request.format);
             pending[frame] = Pending{std::move(files), recipes::toJson(framed)};
         },
         [&](std::int64_t frame, const TBitmap32& picture) {

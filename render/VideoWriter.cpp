@@ -195,10 +195,11 @@ struct VideoWriter::State
     }
 
     void openTemporary();
+    void allocateEncoder(const AVCodec* codec, const VideoOptions& options);
     void openEncoder(const VideoOptions& options);
     void openContainer(const char* muxer);
     void openGif(const VideoOptions& options);
-    void openStream(const VideoOptions& options);
+    void openStream(const VideoOptions& options, AVDictionary* muxOptions);
     void drain(bool flush);
     //! Encodes every frame the GIF's filter graph has ready.
     void pullMapped();
@@ -285,6 +286,18 @@ void VideoWriter::State::openContainer(const char* muxer)
     container->url = av_strdup(url.c_str());
 }
 
+// What every encoder shares: the picture's size and one frame every 1/fps second.
+void VideoWriter::State::allocateEncoder(const AVCodec* codec, const VideoOptions& options)
+{
+    encoder = avcodec_alloc_context3(codec);
+    if (!encoder)
+        fail("out of memory");
+    encoder->width = width;
+    encoder->height = height;
+    encoder->time_base = AVRational{1, options.fps};
+    encoder->framerate = AVRational{options.fps, 1};
+}
+
 void VideoWriter::State::openEncoder(const VideoOptions& options)
 {
     if (format == VideoFormat::Gif) {
@@ -299,13 +312,7 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
     openContainer(mp4 ? "mp4" : "webm");
     int ret = 0;
 
-    encoder = avcodec_alloc_context3(codec);
-    if (!encoder)
-        fail("out of memory");
-    encoder->width = width;
-    encoder->height = height;
-    encoder->time_base = AVRational{1, options.fps};
-    encoder->framerate = AVRational{options.fps, 1};
+    allocateEncoder(codec, options);
     const AVPixelFormat pixels = options.fullColour ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
     encoder->pix_fmt = pixels;
     encoder->gop_size = 2 * options.fps; // a key frame every 2 s, for seeking in players
@@ -337,14 +344,10 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
     if (ret < 0)
         failAv(std::string("the ") + codecName + " encoder refused the settings", ret);
 
-    openStream(options);
     AVDictionary* muxOptions = nullptr;
     if (mp4)
         av_dict_set(&muxOptions, "movflags", "+faststart+write_colr", 0);
-    ret = avformat_write_header(container, &muxOptions);
-    av_dict_free(&muxOptions);
-    if (ret < 0)
-        failAv("cannot start the file", ret);
+    openStream(options, muxOptions);
 
     frame = av_frame_alloc();
     packet = av_packet_alloc();
@@ -376,14 +379,16 @@ void VideoWriter::State::openEncoder(const VideoOptions& options)
         fail("no BT.709 colour conversion");
 }
 
-// A GIF: 256 colours at most, chosen for the turntable by FFmpeg's palettegen from its first
-// kPaletteFrames frames (every frame of a turntable shows the same stars, so they share their
-// colours), and every frame mapped to them by paletteuse with an ordered dither, which stays put from
-// frame to frame where an error-diffusion dither would crawl. Only those first frames wait in the
-// graph; the rest stream through. The GIF loops forever.
-//! The container's one stream, with the opened encoder's parameters, and the recipe as its comment.
-void VideoWriter::State::openStream(const VideoOptions& options)
+//! The container's one stream, with the opened encoder's parameters, and the recipe as its comment;
+//! then the file's header, with the muxer's options (freed here, whatever happens).
+void VideoWriter::State::openStream(const VideoOptions& options, AVDictionary* muxOptions)
 {
+    // Freed on every way out, a failure included.
+    struct FreedOptions
+    {
+        AVDictionary*& options;
+        ~FreedOptions() { av_dict_free(&options); }
+    } freed{muxOptions};
     stream = avformat_new_stream(container, nullptr);
     if (!stream)
         fail("out of memory");
@@ -394,8 +399,16 @@ void VideoWriter::State::openStream(const VideoOptions& options)
         failAv("stream parameters", ret);
     if (!options.comment.empty())
         av_dict_set(&container->metadata, "comment", options.comment.c_str(), 0);
+    const int written = avformat_write_header(container, &muxOptions);
+    if (written < 0)
+        failAv("cannot start the file", written);
 }
 
+// A GIF: 256 colours at most, chosen for the turntable by FFmpeg's palettegen from its first
+// kPaletteFrames frames (every frame of a turntable shows the same stars, so they share their
+// colours), and every frame mapped to them by paletteuse with an ordered dither, which stays put from
+// frame to frame where an error-diffusion dither would crawl. Only those first frames wait in the
+// graph; the rest stream through. The GIF loops forever.
 void VideoWriter::State::openGif(const VideoOptions& options)
 {
     constexpr int kPaletteFrames = 4;
@@ -442,25 +455,15 @@ void VideoWriter::State::openGif(const VideoOptions& options)
     if (ret < 0)
         failAv("no filter for the GIF's palette", ret);
 
-    encoder = avcodec_alloc_context3(codec);
-    if (!encoder)
-        fail("out of memory");
-    encoder->width = width;
-    encoder->height = height;
-    encoder->time_base = AVRational{1, options.fps};
-    encoder->framerate = AVRational{options.fps, 1};
+    allocateEncoder(codec, options);
     encoder->pix_fmt = AV_PIX_FMT_PAL8;
     encoder->thread_count = 1;
     ret = avcodec_open2(encoder, codec, nullptr);
     if (ret < 0)
         failAv("the GIF encoder refused the settings", ret);
-    openStream(options);
     AVDictionary* muxOptions = nullptr;
     av_dict_set_int(&muxOptions, "loop", 0, 0); // for ever
-    ret = avformat_write_header(container, &muxOptions);
-    av_dict_free(&muxOptions);
-    if (ret < 0)
-        failAv("cannot start the file", ret);
+    openStream(options, muxOptions);
 
     frame = av_frame_alloc();
     mapped = av_frame_alloc();
