@@ -61,14 +61,13 @@ namespace {
 }
 
 //! A file of a save on its way, in folder; a folder that refuses it throws the French message.
-std::unique_ptr<files::WholeFile> openTemporary(const std::string& folder, const QString& folderName,
-                                                const QString& name)
+std::unique_ptr<files::WholeFile> openTemporary(const QString& folder, const QString& name)
 {
     // The hidden name, where the file system has no unnamed files, starts with kTemporaryPrefix.
     try {
-        return std::make_unique<files::WholeFile>(folder, name, "save");
+        return std::make_unique<files::WholeFile>(QFile::encodeName(folder).toStdString(), name, "save");
     } catch (const files::WriteFailure& e) {
-        throw std::runtime_error(folderRefused(folderName, e.error() != 0 ? e.error() : EEXIST, false).toStdString());
+        throw std::runtime_error(folderRefused(folder, e.error() != 0 ? e.error() : EEXIST, false).toStdString());
     }
 }
 
@@ -111,12 +110,11 @@ QString savePair(const QString& folder, const QDateTime& when, const PictureWrit
 {
     removeStaleTemporaries(folder);
     QString path = freePicturePath(folder, when);
-    const std::string folderName = QFile::encodeName(folder).toStdString();
-    const auto pictureFile = openTemporary(folderName, folder, path);
+    const auto pictureFile = openTemporary(folder, path);
     inFrench(path, [&] {
         picture([&](const void* data, std::size_t size) { pictureFile->write(static_cast<const char*>(data), size); });
     });
-    const auto recipeFile = openTemporary(folderName, folder, recipePathOf(path));
+    const auto recipeFile = openTemporary(folder, recipePathOf(path));
     inFrench(recipePathOf(path), [&] { recipeFile->write(recipe.constData(), std::size_t(recipe.size())); });
 
     // The recipe goes in place first and the picture last, so a picture on disk always has its

@@ -150,6 +150,11 @@ void TFrmMain::FormResize()
         Image32bits->Bitmap.Clear(clBlack32);
         Image32bits->Bitmap.Changed();
     }
+    showPictureSize();
+}
+
+void TFrmMain::showPictureSize()
+{
     labelImageDimension->setText(
         tr("Dimension : %1x%2 pixels").arg(Image32bits->Bitmap.Width()).arg(Image32bits->Bitmap.Height()));
 }
@@ -331,6 +336,11 @@ void TFrmMain::ScrollBarZoomChange()
 {
     ScrollBarZoomPosition = ScrollBarZoom->value() / 1000.0;
     currentModeRedraw();
+    showZoomToolTip();
+}
+
+void TFrmMain::showZoomToolTip()
+{
     ScrollBarZoom->setToolTip(QLocale().toString(ScrollBarZoomPosition, 'g', 15));
 }
 

@@ -263,6 +263,10 @@ private:
     void enableModeControls();
     //! The controls after a recipe: bars, model, mode, lists and seed, without running a handler.
     void showRecipeValues(const recipes::PictureRecipe& recipe);
+    //! The picture's size in the "Dimension" label.
+    void showPictureSize();
+    //! The zoom bar's tooltip: the zoom it stands for.
+    void showZoomToolTip();
 
     //! Draws the stars, in their current rotation, as pixels or sprites after the radio buttons.
     void currentModeRedraw();

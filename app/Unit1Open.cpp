@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <thread>
 
 using namespace programfiles;
 
@@ -136,7 +135,7 @@ void TFrmMain::openPicture(const QString& path)
     recipes::PictureRecipe cluster = recipe;
     cluster.steps.clear();
     clearHistory();
-    m_document.replay(cluster, std::max(1u, std::thread::hardware_concurrency()));
+    m_document.replay(cluster, m_document.threads());
     shape3d = m_document.engine();
     canvasWidth = recipe.size.width;
     canvasHeight = recipe.size.height;
@@ -144,8 +143,7 @@ void TFrmMain::openPicture(const QString& path)
     centerX = centre.x;
     centerY = centre.y;
     showRecipeValues(recipe);
-    labelImageDimension->setText(
-        tr("Dimension : %1x%2 pixels").arg(Image32bits->Bitmap.Width()).arg(Image32bits->Bitmap.Height()));
+    showPictureSize();
 
     if (!recipe.steps.empty()) {
         PanelOptionOvixEtoiles->hide();
@@ -185,6 +183,7 @@ void TFrmMain::showRecipeValues(const recipes::PictureRecipe& recipe)
     setBar(ScrollBarEtalement, recipe.spread * 100.0);
     setBar(ScrollBarZoom, recipe.zoom * 1000.0);
     ScrollBarZoomPosition = recipe.zoom;
+    showZoomToolTip();
     EditGraine->setText(recipes::seedText(recipe.seed));
 
     ComboBoxPixelColor->setCurrentIndex(recipe.recolor ? recipe.recolor->scheme : recipe.colorScheme);

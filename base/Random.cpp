@@ -9,12 +9,12 @@ namespace rng {
 
 namespace {
 
+//! SplitMix64 as a sequence: the next value, and x moved on one step.
 std::uint64_t splitMix64(std::uint64_t& x) noexcept
 {
-    std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    const std::uint64_t out = splitMix(x);
+    x += 0x9E3779B97F4A7C15ull;
+    return out;
 }
 
 std::uint64_t clockCount() noexcept

@@ -8,6 +8,16 @@
 
 namespace rng {
 
+//! SplitMix64's output for the state z (z plus the golden-ratio step, mixed): a well-spread 64-bit
+//! value of any number, for seeds drawn from other seeds and for hashes of positions.
+[[nodiscard]] constexpr std::uint64_t splitMix(std::uint64_t z) noexcept
+{
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 //! A generator's whole state: four words, never all zero.
 struct State
 {

@@ -3,6 +3,7 @@
 // The photographic drawing.
 #include "engine/PhotoRender.h"
 
+#include "base/Random.h"
 #include "engine/Bands.h"
 
 #include <algorithm>
@@ -37,13 +38,7 @@ constexpr double kSpikeFluxOfStretch = 20.0;
 constexpr double kSpikeLengthOfFwhm = 6.0;
 constexpr std::int64_t kMaxSpikeLength = 400;
 
-std::uint64_t splitMix(std::uint64_t z) noexcept
-{
-    z += 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
+using rng::splitMix;
 
 //! One star as the frame draws it.
 struct Planned

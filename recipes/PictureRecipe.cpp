@@ -75,14 +75,22 @@ QString describe(const QJsonValue& v)
 //! The fields of one JSON object, read under a path ("steps[2]") that every message names.
 class Fields
 {
-public:
-    //! Refuses at once any key that is not among known.
-    Fields(const QJsonObject& object, QString path, std::initializer_list<const char*> known)
-        : m_object(object), m_path(std::move(path))
+    [[nodiscard]] static QStringList namesOf(std::initializer_list<const char*> known)
     {
         QStringList names;
         for (const char* k : known)
             names << QLatin1String(k);
+        return names;
+    }
+
+public:
+    //! Refuses at once any key that is not among known.
+    Fields(const QJsonObject& object, QString path, std::initializer_list<const char*> known)
+        : Fields(object, std::move(path), namesOf(known))
+    { }
+    Fields(const QJsonObject& object, QString path, const QStringList& names)
+        : m_object(object), m_path(std::move(path))
+    {
         for (auto it = m_object.begin(); it != m_object.end(); ++it) {
             if (!names.contains(it.key()))
                 fail(QStringLiteral("Recipe field %1 is unknown; accepted here: %2")
@@ -271,14 +279,15 @@ Step readStep(const QJsonValue& value, const QString& path)
     }
 }
 
-//! A photographic value: where the recipe gives it, within its range; where not, the default.
 //! The "photo" object: every field may be left out and takes its default.
 Photo readPhoto(const QJsonValue& value)
 {
     const QString accepted = QStringLiteral("an object of the photographic drawing's values");
-    const Fields f(objectOf(value, QStringLiteral("photo"), accepted), QStringLiteral("photo"),
-                   {"age", "feh", "hbColour", "hbSpread", "blueStragglers", "seeing", "beta", "spikes", "spikeShare",
-                    "exposure", "sky", "gain", "readNoise", "noise", "stretch", "softening", "blackSigmas", "seed"});
+    QStringList known;
+    for (const PhotoValue& v : kPhotoValues)
+        known << QLatin1String(v.field);
+    known << QStringLiteral("seed");
+    const Fields f(objectOf(value, QStringLiteral("photo"), accepted), QStringLiteral("photo"), known);
     Photo photo;
     for (const PhotoValue& v : kPhotoValues) {
         if (!f.has(v.field))

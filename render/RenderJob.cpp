@@ -221,10 +221,7 @@ namespace {
 //! cluster gets the same noise on every run and in every slice of a turntable (SplitMix64's mix).
 std::uint64_t noiseSeedOf(std::uint64_t clusterSeed)
 {
-    std::uint64_t z = clusterSeed + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    return rng::splitMix(clusterSeed);
 }
 
 } // namespace
@@ -451,13 +448,7 @@ void writeFramesAtOnce(const Request& request, const recipes::PictureRecipe& rec
 //! The path a video is written to: through any links to the file they name, as a picture's file is.
 std::string videoPath(const QString& name)
 {
-    const output::Target target = output::resolveOutput(name);
-    if (!target.isFile())
-        fail(QStringLiteral("Cannot write file \"%1\". A video is written into a file of its own, never into a "
-                            "device, a pipe or an open descriptor")
-                 .arg(name));
-    const QString resolved = QString::fromStdString(target.path());
-    return resolved == QFileInfo(name).absoluteFilePath() ? name.toStdString() : target.path();
+    return filePathOf(name, QStringLiteral("A video")).toStdString();
 }
 
 //! The frames as one video, drawn while the one before is encoded; the recipe in the video and
